@@ -1,0 +1,58 @@
+# Reads config/build-settings.json (the one file the host build and the page build share)
+# and writes it out as a C++ header of constants.
+
+set(POMIZELL_BUILD_SETTINGS "${PROJECT_SOURCE_DIR}/config/build-settings.json"
+    CACHE FILEPATH "The build-settings file shared by the host and the page")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${POMIZELL_BUILD_SETTINGS}")
+file(READ "${POMIZELL_BUILD_SETTINGS}" _settings)
+
+function(_pomizell_setting out)
+  string(JSON _value GET "${_settings}" ${ARGN})
+  string(REPLACE "\\" "\\\\" _value "${_value}")
+  string(REPLACE "\"" "\\\"" _value "${_value}")
+  set(${out} "${_value}" PARENT_SCOPE)
+endfunction()
+
+_pomizell_setting(POMIZELL_APP_ID applicationIdentifier)
+_pomizell_setting(POMIZELL_SERVER_ORIGIN serverOrigin)
+_pomizell_setting(POMIZELL_RELAYED_GAME relayedGameId)
+_pomizell_setting(POMIZELL_VIDEO_CHANNEL videoChannelId)
+_pomizell_setting(POMIZELL_UPDATE_ENDPOINT update endpoint)
+_pomizell_setting(POMIZELL_UPDATE_PUBKEY update publicKey)
+if(NOT POMIZELL_SERVER_ORIGIN MATCHES "^https://([a-z0-9.-]+)$")
+  message(FATAL_ERROR "serverOrigin must be https:// followed by a bare lower-case host")
+endif()
+set(POMIZELL_SERVER_HOST "${CMAKE_MATCH_1}")
+
+set(_hosts "")
+string(JSON _count LENGTH "${_settings}" linkHosts)
+if(NOT _count EQUAL 5)
+  message(FATAL_ERROR "linkHosts must hold five hosts")
+endif()
+math(EXPR _last "${_count} - 1")
+foreach(i RANGE ${_last})
+  _pomizell_setting(_host linkHosts ${i})
+  string(APPEND _hosts "    \"${_host}\",\n")
+endforeach()
+
+set(_games "")
+string(JSON _count LENGTH "${_settings}" partnerGames)
+if(NOT _count EQUAL 6)
+  message(FATAL_ERROR "partnerGames must hold six rows")
+endif()
+math(EXPR _last "${_count} - 1")
+foreach(i RANGE ${_last})
+  _pomizell_setting(_id partnerGames ${i} id)
+  _pomizell_setting(_title partnerGames ${i} title)
+  _pomizell_setting(_href partnerGames ${i} href)
+  _pomizell_setting(_lookup partnerGames ${i} roomLookupPath)
+  string(APPEND _games "    PartnerGame{\"${_id}\", \"${_title}\", \"${_href}\", \"${_lookup}\"},\n")
+endforeach()
+
+set(POMIZELL_LINK_HOSTS "${_hosts}")
+set(POMIZELL_PARTNER_GAMES "${_games}")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/build_settings.h.in"
+               "${PROJECT_BINARY_DIR}/generated/build_settings.h" @ONLY)
+
+add_library(pomizell_build_settings INTERFACE)
+target_include_directories(pomizell_build_settings INTERFACE "${PROJECT_BINARY_DIR}/generated")
