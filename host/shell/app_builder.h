@@ -1,0 +1,45 @@
+// What the host registers with the shell before the event loop starts.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "config/app_context.h"
+#include "shell/shell.h"
+
+namespace pomizell::shell {
+
+// The shell facilities the host can switch on, each with its defaults.
+enum class Facility {
+  kNotifications,
+  kProcessRestart,
+  kUpdater,
+  kUrlOpener,
+  kAutostart,
+  kSecretStore,
+};
+
+const char* facility_name(Facility facility);
+
+class AppBuilder {
+ public:
+  virtual ~AppBuilder() = default;
+
+  template <class T>
+  void manage(std::shared_ptr<T> value, std::string name) {
+    state().manage<T>(std::move(value), std::move(name));
+  }
+  virtual ManagedState& state() = 0;
+  virtual void add_facility(Facility facility) = 0;
+  virtual void on_invoke(InvokeHandler handler) = 0;
+  virtual void on_setup(SetupHook hook) = 0;
+  virtual void on_window_event(WindowEventHook hook) = 0;
+
+  // Builds the application from the context and runs its event loop on this thread until the
+  // application exits; answers the exit code, or the shell's text when it cannot be built.
+  virtual Result<int> run(config::AppContext context) = 0;
+};
+
+}  // namespace pomizell::shell

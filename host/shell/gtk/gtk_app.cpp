@@ -1,0 +1,256 @@
+#include "shell/gtk/gtk_app.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "assets/asset_server.h"
+#include "config/shell_origins.h"
+#include "shell/gtk/facilities.h"
+#include "shell/gtk/gtk_window.h"
+#include "shell/gtk/ui_thread.h"
+#include "shell/shell_texts.h"
+
+namespace pomizell::shell::gtk {
+namespace {
+
+constexpr const char* kNotFoundBody = "not found";
+
+void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* app = static_cast<GtkShellApp*>(data);
+  const config::AppContext& context = app->context();
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto served = assets::serve_asset(context.assets, path ? path : "/",
+                                    context.config.security.content_security_policy);
+  if (!served) {
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, kNotFoundBody));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
+  auto* bytes = new std::vector<uint8_t>(std::move(served->bytes));
+  GBytesPtr body(g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); },
+      bytes));
+  GObjectPtr<GInputStream> stream =
+      GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
+  GObjectPtr<WebKitURISchemeResponse> response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body.get()))));
+  webkit_uri_scheme_response_set_content_type(response.get(), served->content_type.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", served->content_type.c_str());
+  if (served->content_security_policy) {
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                served->content_security_policy->c_str());
+  }
+  // The response takes over the headers.
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+WindowSpec main_window_spec(const config::WindowDefinition& definition) {
+  WindowSpec spec;
+  spec.label = definition.label;
+  spec.title = definition.title;
+  spec.page = LocalPage{definition.page};
+  spec.width = definition.width;
+  spec.height = definition.height;
+  spec.min_width = definition.min_width;
+  spec.min_height = definition.min_height;
+  spec.centered = definition.centered;
+  spec.resizable = definition.resizable;
+  spec.decorations = definition.decorations;
+  spec.transparent = definition.transparent;
+  spec.shadow = definition.shadow;
+  spec.always_on_top = definition.always_on_top;
+  spec.skip_taskbar = definition.skip_taskbar;
+  spec.visible = definition.visible;
+  spec.focused = definition.focused;
+  return spec;
+}
+
+}  // namespace
+
+const char* facility_name(Facility facility) {
+  switch (facility) {
+    case Facility::kNotifications: return "notification";
+    case Facility::kProcessRestart: return "process";
+    case Facility::kUpdater: return "updater";
+    case Facility::kUrlOpener: return "opener";
+    case Facility::kAutostart: return "autostart";
+    case Facility::kSecretStore: return "secret";
+  }
+  return "";
+}
+
+GtkShellApp::GtkShellApp() = default;
+
+GtkShellApp::~GtkShellApp() {
+  std::lock_guard lock(windows_mutex_);
+  windows_.clear();
+}
+
+bool GtkShellApp::has_facility(Facility facility) const {
+  for (Facility registered : facilities_) {
+    if (registered == facility) return true;
+  }
+  return false;
+}
+
+Result<int> GtkShellApp::run(config::AppContext context) {
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  UiThread::claim_current();
+  if (Status started = start(std::move(context)); !started) return started.failure();
+  if (setup_) {
+    if (Status setup = setup_(*this); !setup) {
+      std::fprintf(stderr, "setup failed: %s\n", setup.error().c_str());
+      return 101;
+    }
+  }
+  gtk_main();
+  {
+    std::lock_guard lock(windows_mutex_);
+    windows_.clear();
+  }
+  return exit_code_.load();
+}
+
+Status GtkShellApp::start(config::AppContext context) {
+  context_.emplace(std::move(context));
+  facility_commands_ = std::make_unique<Facilities>(*this);
+
+  // One web context for every window, so all pages share one web storage that outlives the run.
+  auto data_dir = app_data_dir();
+  if (!data_dir) return data_dir.failure();
+  std::string storage = (*data_dir / "webview").string();
+  std::string cache = (std::filesystem::path(g_get_user_cache_dir()) /
+                       context_->config.identity.application_identifier)
+                          .string();
+  GObjectPtr<WebKitWebsiteDataManager> data_manager =
+      GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+          "base-data-directory", storage.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  web_context_ = GObjectPtr<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  register_local_scheme();
+
+  auto main_window = create_window_on_ui(main_window_spec(context_->config.main_window));
+  if (!main_window) return main_window.failure();
+  return {};
+}
+
+void GtkShellApp::register_local_scheme() {
+  const std::string scheme(config::kLocalScheme);
+  webkit_web_context_register_uri_scheme(web_context_.get(), scheme.c_str(), serve_local_request,
+                                         this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+WindowPtr GtkShellApp::window(const std::string& label) {
+  std::lock_guard lock(windows_mutex_);
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+std::vector<WindowPtr> GtkShellApp::windows() {
+  std::lock_guard lock(windows_mutex_);
+  std::vector<WindowPtr> all;
+  for (const auto& [label, window] : windows_) all.push_back(window);
+  return all;
+}
+
+Result<WindowPtr> GtkShellApp::create_window(const WindowSpec& spec) {
+  try {
+    return UiThread::run([this, &spec] { return create_window_on_ui(spec); });
+  } catch (const std::future_error&) {
+    return fail("창을 만들지 못했어요.");
+  }
+}
+
+Result<WindowPtr> GtkShellApp::create_window_on_ui(const WindowSpec& spec) {
+  {
+    std::lock_guard lock(windows_mutex_);
+    if (windows_.count(spec.label)) return fail("같은 이름의 창이 이미 있어요: " + spec.label);
+  }
+  auto window = GtkShellWindow::create(*this, web_context_.get(), spec);
+  std::lock_guard lock(windows_mutex_);
+  windows_[spec.label] = window;
+  return WindowPtr(window);
+}
+
+void GtkShellApp::forget_window(const std::string& label) {
+  std::shared_ptr<GtkShellWindow> removed;
+  {
+    std::lock_guard lock(windows_mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    removed = std::move(it->second);
+    windows_.erase(it);
+  }
+}
+
+void GtkShellApp::emit_all(const std::string& event, const Json& payload) {
+  for (const WindowPtr& window : windows()) (void)window->emit(event, payload);
+}
+
+void GtkShellApp::exit(int code) {
+  exit_code_ = code;
+  UiThread::post([] { gtk_main_quit(); });
+}
+
+void GtkShellApp::post_to_ui(std::function<void()> work) { UiThread::post(std::move(work)); }
+
+bool GtkShellApp::on_ui_thread() const { return UiThread::is_current(); }
+
+Result<std::filesystem::path> GtkShellApp::app_data_dir() {
+  std::filesystem::path dir = std::filesystem::path(g_get_user_data_dir()) /
+                              context_->config.identity.application_identifier;
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) return fail("앱 데이터 폴더를 만들지 못했어요.");
+  return dir;
+}
+
+Status GtkShellApp::open_url(const std::string& url) {
+  GError* raw = nullptr;
+  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw)) {
+    GErrorPtr error(raw);
+    return fail("링크를 열 프로그램을 찾지 못했어요.");
+  }
+  return {};
+}
+
+void GtkShellApp::dispatch_window_event(GtkShellWindow& window, WindowEvent& event) {
+  if (window_event_) window_event_(*this, window, event);
+}
+
+void GtkShellApp::handle_page_message(GtkShellWindow& window, const std::string& message,
+                                      std::shared_ptr<Responder> responder) {
+  Json parsed = Json::parse(message, nullptr, false);
+  if (!parsed.is_object() || !parsed.contains("command") || !parsed["command"].is_string()) {
+    return responder->reject("명령 형식이 올바르지 않아요.");
+  }
+  std::string command = parsed["command"].get<std::string>();
+  Json args = parsed.value("args", Json::object());
+  if (!args.is_object()) return responder->reject("명령 인자는 객체여야 해요: " + command);
+
+  // Admission is decided from the page's origin at the time of the message.
+  config::Admission admission =
+      context_->permissions.admit(command, window.label(), window.has_local_page());
+  if (!admission.admitted()) return responder->reject(not_allowed_text(command));
+
+  if (config::is_facility_command(command)) {
+    FacilityCall call{window, args, admission, responder};
+    if (!facility_commands_->dispatch(command, std::move(call))) {
+      responder->reject(not_found_text(command));
+    }
+    return;
+  }
+  WindowPtr self = this->window(window.label());
+  Invocation invocation{command, std::move(args), self, responder};
+  if (!invoke_ || !invoke_(*this, invocation)) responder->reject(not_found_text(command));
+}
+
+}  // namespace pomizell::shell::gtk

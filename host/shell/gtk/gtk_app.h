@@ -1,0 +1,74 @@
+// The GTK/WebKitGTK shell: the application, its event loop and its windows.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "config/app_context.h"
+#include "shell/app_builder.h"
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/shell.h"
+
+namespace pomizell::shell::gtk {
+
+class GtkShellWindow;
+class Facilities;
+
+class GtkShellApp final : public App, public AppBuilder {
+ public:
+  GtkShellApp();
+  ~GtkShellApp() override;
+
+  // AppBuilder
+  ManagedState& state() override { return state_; }
+  void add_facility(Facility facility) override { facilities_.push_back(facility); }
+  void on_invoke(InvokeHandler handler) override { invoke_ = std::move(handler); }
+  void on_setup(SetupHook hook) override { setup_ = std::move(hook); }
+  void on_window_event(WindowEventHook hook) override { window_event_ = std::move(hook); }
+  Result<int> run(config::AppContext context) override;
+
+  // App
+  WindowPtr window(const std::string& label) override;
+  std::vector<WindowPtr> windows() override;
+  Result<WindowPtr> create_window(const WindowSpec& spec) override;
+  void emit_all(const std::string& event, const Json& payload) override;
+  void exit(int code) override;
+  void post_to_ui(std::function<void()> work) override;
+  bool on_ui_thread() const override;
+  Result<std::filesystem::path> app_data_dir() override;
+  Status open_url(const std::string& url) override;
+
+  // Called by windows on the UI thread.
+  void dispatch_window_event(GtkShellWindow& window, WindowEvent& event);
+  void forget_window(const std::string& label);
+  void handle_page_message(GtkShellWindow& window, const std::string& message,
+                           std::shared_ptr<Responder> responder);
+  const config::AppContext& context() const { return *context_; }
+  bool has_facility(Facility facility) const;
+
+ private:
+  Status start(config::AppContext context);
+  Result<WindowPtr> create_window_on_ui(const WindowSpec& spec);
+  void register_local_scheme();
+
+  ManagedState state_;
+  std::vector<Facility> facilities_;
+  InvokeHandler invoke_;
+  SetupHook setup_;
+  WindowEventHook window_event_;
+  std::optional<config::AppContext> context_;
+  GObjectPtr<WebKitWebContext> web_context_;
+  std::unique_ptr<Facilities> facility_commands_;
+
+  std::mutex windows_mutex_;
+  std::map<std::string, std::shared_ptr<GtkShellWindow>> windows_;
+  std::atomic<int> exit_code_{0};
+};
+
+}  // namespace pomizell::shell::gtk

@@ -1,0 +1,455 @@
+#include "shell/gtk/gtk_window.h"
+
+#include <cmath>
+#include <future>
+
+#include "config/shell_origins.h"
+#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/gtk_responder.h"
+#include "shell/gtk/shell_scripts.h"
+#include "shell/gtk/ui_thread.h"
+
+namespace pomizell::shell::gtk {
+namespace {
+
+constexpr const char* kWindowGone = "창이 이미 닫혔어요.";
+constexpr const char* kMessageHandler = "pomizell";
+
+// Runs a window operation on the UI thread; a window that is gone, or a loop that ended before the
+// work ran, answers with a text instead of a value.
+template <class F>
+auto on_ui(F&& work) -> std::invoke_result_t<F> {
+  try {
+    return UiThread::run(std::forward<F>(work));
+  } catch (const std::future_error&) {
+    return fail(kWindowGone);
+  }
+}
+
+std::string quote_js(const std::string& text) { return Json(text).dump(); }
+
+WebKitUserScript* top_frame_script(const std::string& source) {
+  return webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+}
+
+void add_script(WebKitUserContentManager* manager, const std::string& source) {
+  WebKitUserScript* script = top_frame_script(source);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+bool is_local_uri(const char* uri) {
+  if (!uri) return false;
+  std::string_view text(uri);
+  std::string origin(config::kLocalOrigin);
+  return text == origin || text.starts_with(origin + "/");
+}
+
+int scale_of(GtkWidget* widget) { return std::max(1, gtk_widget_get_scale_factor(widget)); }
+
+}  // namespace
+
+std::shared_ptr<GtkShellWindow> GtkShellWindow::create(GtkShellApp& app, WebKitWebContext* context,
+                                                       const WindowSpec& spec) {
+  std::shared_ptr<GtkShellWindow> window(new GtkShellWindow(app, spec.label));
+  window->build(context, spec);
+  return window;
+}
+
+GtkShellWindow::~GtkShellWindow() = default;
+
+void GtkShellWindow::build(WebKitWebContext* context, const WindowSpec& spec) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, spec.title.c_str());
+  gtk_window_set_decorated(window, spec.decorations);
+  gtk_window_set_resizable(window, spec.resizable);
+  gtk_window_set_keep_above(window, spec.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, spec.skip_taskbar);
+  gtk_window_set_accept_focus(window, TRUE);
+  gtk_window_set_focus_on_map(window, spec.focused);
+  gtk_window_set_default_size(window, static_cast<int>(std::lround(spec.width)),
+                              static_cast<int>(std::lround(spec.height)));
+  if (spec.min_width || spec.min_height) {
+    GdkGeometry geometry{};
+    geometry.min_width = static_cast<int>(std::lround(spec.min_width.value_or(0)));
+    geometry.min_height = static_cast<int>(std::lround(spec.min_height.value_or(0)));
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (spec.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (spec.x && spec.y) {
+    gtk_window_move(window, static_cast<int>(std::lround(*spec.x)),
+                    static_cast<int>(std::lround(*spec.y)));
+  }
+  if (spec.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(window_, visual);
+    }
+    gtk_widget_set_app_paintable(window_, TRUE);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  local_page_ = std::holds_alternative<LocalPage>(spec.page);
+  if (local_page_) {
+    // Only the embedded page gets the bridge; a remote page gets no message handler at all.
+    add_script(content, bridge_script(label_));
+    add_script(content, link_click_script());
+    if (app_.has_facility(Facility::kNotifications)) add_script(content, notification_script());
+    webkit_user_content_manager_register_script_message_handler_with_reply(content,
+                                                                          kMessageHandler, nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::pomizell",
+                     G_CALLBACK(on_script_message), this);
+  }
+  for (const std::string& script : spec.main_frame_scripts) add_script(content, script);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                       "user-content-manager", content, "settings", settings,
+                                       nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  if (spec.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  on_page_load_ = spec.on_page_load;
+  connect_signals();
+
+  if (auto* local = std::get_if<LocalPage>(&spec.page)) {
+    std::string uri = std::string(config::kLocalOrigin) + "/" + local->path;
+    webkit_web_view_load_uri(view_, uri.c_str());
+  } else {
+    webkit_web_view_load_uri(view_, std::get<RemotePage>(spec.page).url.c_str());
+  }
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (spec.visible) gtk_widget_show(window_);
+  if (spec.visible && spec.focused) gtk_window_present(window);
+}
+
+void GtkShellWindow::connect_signals() {
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_changed), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+}
+
+bool GtkShellWindow::has_local_page() const {
+  return !destroyed_ && local_page_ && is_local_uri(webkit_web_view_get_uri(view_));
+}
+
+uint64_t GtkShellWindow::add_listener(const std::string& event) {
+  uint64_t id = next_listener_++;
+  listeners_[id] = event;
+  return id;
+}
+
+void GtkShellWindow::remove_listener(uint64_t id) { listeners_.erase(id); }
+
+Status GtkShellWindow::show() {
+  return on_ui([this]() -> Status {
+    if (destroyed_) return fail(kWindowGone);
+    gtk_widget_show(window_);
+    return {};
+  });
+}
+
+Status GtkShellWindow::hide() {
+  return on_ui([this]() -> Status {
+    if (destroyed_) return fail(kWindowGone);
+    gtk_widget_hide(window_);
+    return {};
+  });
+}
+
+Status GtkShellWindow::set_focus() {
+  return on_ui([this]() -> Status {
+    if (destroyed_) return fail(kWindowGone);
+    gtk_window_present_with_time(gtk_window(), GDK_CURRENT_TIME);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    return {};
+  });
+}
+
+Status GtkShellWindow::unminimize() {
+  return on_ui([this]() -> Status {
+    if (destroyed_) return fail(kWindowGone);
+    gtk_window_deiconify(gtk_window());
+    return {};
+  });
+}
+
+Status GtkShellWindow::close() {
+  return on_ui([this]() -> Status {
+    if (destroyed_) return fail(kWindowGone);
+    gtk_window_close(gtk_window());
+    return {};
+  });
+}
+
+Status GtkShellWindow::destroy() {
+  return on_ui([this]() -> Status {
+    if (destroyed_) return fail(kWindowGone);
+    gtk_widget_destroy(window_);
+    return {};
+  });
+}
+
+Status GtkShellWindow::center() {
+  return on_ui([this]() -> Status {
+    if (destroyed_) return fail(kWindowGone);
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return fail("화면을 찾지 못했어요.");
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = 0, height = 0;
+    gtk_window_get_size(gtk_window(), &width, &height);
+    gtk_window_move(gtk_window(), area.x + (area.width - width) / 2,
+                    area.y + (area.height - height) / 2);
+    return {};
+  });
+}
+
+Status GtkShellWindow::start_dragging() {
+  return on_ui([this]() -> Status {
+    if (destroyed_) return fail(kWindowGone);
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+    int x = 0, y = 0;
+    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+    gtk_window_begin_move_drag(gtk_window(), 1, x, y, GDK_CURRENT_TIME);
+    return {};
+  });
+}
+
+Status GtkShellWindow::start_resize_dragging_south_east() {
+  return on_ui([this]() -> Status {
+    if (destroyed_) return fail(kWindowGone);
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+    int x = 0, y = 0;
+    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+    gtk_window_begin_resize_drag(gtk_window(), GDK_WINDOW_EDGE_SOUTH_EAST, 1, x, y,
+                                 GDK_CURRENT_TIME);
+    return {};
+  });
+}
+
+Result<bool> GtkShellWindow::is_visible() {
+  return on_ui([this]() -> Result<bool> {
+    if (destroyed_) return fail(kWindowGone);
+    return static_cast<bool>(gtk_widget_get_visible(window_));
+  });
+}
+
+Result<double> GtkShellWindow::scale_factor() {
+  return on_ui([this]() -> Result<double> {
+    if (destroyed_) return fail(kWindowGone);
+    return static_cast<double>(scale_of(window_));
+  });
+}
+
+Result<PhysicalPosition> GtkShellWindow::outer_position() {
+  return on_ui([this]() -> Result<PhysicalPosition> {
+    if (destroyed_) return fail(kWindowGone);
+    int scale = scale_of(window_);
+    GdkWindow* native = gtk_widget_get_window(window_);
+    int x = 0, y = 0;
+    if (native && gtk_widget_get_visible(window_)) {
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(native, &frame);
+      x = frame.x;
+      y = frame.y;
+    } else {
+      gtk_window_get_position(gtk_window(), &x, &y);
+    }
+    return PhysicalPosition{x * scale, y * scale};
+  });
+}
+
+Result<PhysicalSize> GtkShellWindow::inner_size() {
+  return on_ui([this]() -> Result<PhysicalSize> {
+    if (destroyed_) return fail(kWindowGone);
+    int scale = scale_of(window_);
+    int width = 0, height = 0;
+    gtk_window_get_size(gtk_window(), &width, &height);
+    return PhysicalSize{static_cast<uint32_t>(std::max(0, width * scale)),
+                        static_cast<uint32_t>(std::max(0, height * scale))};
+  });
+}
+
+Result<std::optional<Monitor>> GtkShellWindow::current_monitor() {
+  return on_ui([this]() -> Result<std::optional<Monitor>> {
+    if (destroyed_) return fail(kWindowGone);
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(gtk_window(), &x, &y);
+    gtk_window_get_size(gtk_window(), &width, &height);
+    GdkRectangle window_area{x, y, std::max(1, width), std::max(1, height)};
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+      GdkRectangle area;
+      gdk_monitor_get_geometry(monitor, &area);
+      GdkRectangle overlap;
+      if (!gdk_rectangle_intersect(&area, &window_area, &overlap)) continue;
+      int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+      const char* model = gdk_monitor_get_model(monitor);
+      return std::optional<Monitor>(Monitor{
+          model ? model : "",
+          {area.x * scale, area.y * scale},
+          {static_cast<uint32_t>(area.width * scale), static_cast<uint32_t>(area.height * scale)},
+          static_cast<double>(scale)});
+    }
+    return std::optional<Monitor>();
+  });
+}
+
+Status GtkShellWindow::set_outer_position(PhysicalPosition position) {
+  return on_ui([this, position]() -> Status {
+    if (destroyed_) return fail(kWindowGone);
+    int scale = scale_of(window_);
+    gtk_window_move(gtk_window(), position.x / scale, position.y / scale);
+    return {};
+  });
+}
+
+Status GtkShellWindow::set_inner_size(PhysicalSize size) {
+  return on_ui([this, size]() -> Status {
+    if (destroyed_) return fail(kWindowGone);
+    int scale = scale_of(window_);
+    gtk_window_resize(gtk_window(), std::max(1, static_cast<int>(size.width) / scale),
+                      std::max(1, static_cast<int>(size.height) / scale));
+    return {};
+  });
+}
+
+Status GtkShellWindow::set_always_on_top(bool enabled) {
+  return on_ui([this, enabled]() -> Status {
+    if (destroyed_) return fail(kWindowGone);
+    gtk_window_set_keep_above(gtk_window(), enabled);
+    return {};
+  });
+}
+
+Status GtkShellWindow::emit(const std::string& event, const Json& payload) {
+  return on_ui([this, event, payload]() -> Status {
+    if (destroyed_) return fail(kWindowGone);
+    deliver_event(event, payload);
+    return {};
+  });
+}
+
+void GtkShellWindow::deliver_event(const std::string& event, const Json& payload) {
+  if (!has_local_page()) return;
+  bool listened = false;
+  for (const auto& [id, name] : listeners_) listened = listened || name == event;
+  if (!listened) return;
+  std::string script = "window.__POMIZELL_IPC__&&window.__POMIZELL_IPC__.deliver(" +
+                       quote_js(event) + "," + payload.dump() + ");";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  auto position = self->outer_position();
+  auto size = self->inner_size();
+  if (position && *position != self->last_position_) {
+    bool first = self->last_position_.x == INT32_MIN;
+    self->last_position_ = *position;
+    if (!first) {
+      WindowEvent event(WindowEventKind::kMoved);
+      self->app_.dispatch_window_event(*self, event);
+    }
+  }
+  if (size && *size != self->last_size_) {
+    bool first = self->last_size_.width == 0 && self->last_size_.height == 0;
+    self->last_size_ = *size;
+    if (!first) {
+      WindowEvent event(WindowEventKind::kResized);
+      self->app_.dispatch_window_event(*self, event);
+    }
+  }
+  return FALSE;
+}
+
+gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  WindowEvent event(WindowEventKind::kCloseRequested);
+  self->app_.dispatch_window_event(*self, event);
+  if (!event.close_prevented()) self->deliver_event("shell:close-requested", nullptr);
+  return event.close_prevented() ? TRUE : FALSE;
+}
+
+gboolean GtkShellWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  WindowEvent event(WindowEventKind::kFocused);
+  self->app_.dispatch_window_event(*self, event);
+  return FALSE;
+}
+
+gboolean GtkShellWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  WindowEvent event(WindowEventKind::kUnfocused);
+  self->app_.dispatch_window_event(*self, event);
+  return FALSE;
+}
+
+void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  if (self->destroyed_) return;
+  self->destroyed_ = true;
+  WindowEvent event(WindowEventKind::kDestroyed);
+  self->app_.dispatch_window_event(*self, event);
+  // The app's map may hold the last reference; drop it outside this signal emission.
+  std::string label = self->label_;
+  GtkShellApp* app = &self->app_;
+  UiThread::post([app, label] { app->forget_window(label); });
+}
+
+void GtkShellWindow::on_scale_changed(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  WindowEvent event(WindowEventKind::kScaleFactorChanged);
+  self->app_.dispatch_window_event(*self, event);
+}
+
+void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  if (load != WEBKIT_LOAD_FINISHED || self->destroyed_) return;
+  if (self->on_page_load_) self->on_page_load_(*self);
+}
+
+gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer) {
+  // Pages of this program never open further web views of their own.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+gboolean GtkShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  auto responder = std::make_shared<GtkResponder>(reply, jsc_value_get_context(value));
+  if (!jsc_value_is_string(value)) {
+    responder->reject("명령 형식이 올바르지 않아요.");
+    return TRUE;
+  }
+  GCharPtr text(jsc_value_to_string(value));
+  self->app_.handle_page_message(*self, text.get(), std::move(responder));
+  return TRUE;
+}
+
+}  // namespace pomizell::shell::gtk

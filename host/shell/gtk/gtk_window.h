@@ -1,0 +1,83 @@
+// One top-level GTK window with its WebKit web view.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "shell/shell.h"
+
+namespace pomizell::shell::gtk {
+
+class GtkShellApp;
+
+class GtkShellWindow final : public Window, public std::enable_shared_from_this<GtkShellWindow> {
+ public:
+  // Creates the native window and its web view on the UI thread; `context` is shared by all windows.
+  static std::shared_ptr<GtkShellWindow> create(GtkShellApp& app, WebKitWebContext* context,
+                                                const WindowSpec& spec);
+  ~GtkShellWindow() override;
+
+  const std::string& label() const override { return label_; }
+  Status show() override;
+  Status hide() override;
+  Status set_focus() override;
+  Status unminimize() override;
+  Status close() override;
+  Status destroy() override;
+  Status center() override;
+  Status start_dragging() override;
+  Status start_resize_dragging_south_east() override;
+  Result<bool> is_visible() override;
+  Result<double> scale_factor() override;
+  Result<PhysicalPosition> outer_position() override;
+  Result<PhysicalSize> inner_size() override;
+  Result<std::optional<Monitor>> current_monitor() override;
+  Status set_outer_position(PhysicalPosition position) override;
+  Status set_inner_size(PhysicalSize size) override;
+  Status set_always_on_top(bool enabled) override;
+  Status emit(const std::string& event, const Json& payload) override;
+
+  // UI thread only.
+  WebKitWebView* web_view() const { return view_; }
+  GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
+  bool has_local_page() const;
+  uint64_t add_listener(const std::string& event);
+  void remove_listener(uint64_t id);
+
+ private:
+  GtkShellWindow(GtkShellApp& app, std::string label) : app_(app), label_(std::move(label)) {}
+  void build(WebKitWebContext* context, const WindowSpec& spec);
+  void connect_signals();
+  void deliver_event(const std::string& event, const Json& payload);
+
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_scale_changed(GObject*, GParamSpec*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+
+  GtkShellApp& app_;
+  std::string label_;
+  GtkWidget* window_ = nullptr;  // owned by GTK as a toplevel until destroyed
+  WebKitWebView* view_ = nullptr;
+  bool destroyed_ = false;
+  bool local_page_ = false;
+  std::function<void(Window&)> on_page_load_;
+  PhysicalPosition last_position_{INT32_MIN, INT32_MIN};
+  PhysicalSize last_size_{0, 0};
+  uint64_t next_listener_ = 1;
+  std::map<uint64_t, std::string> listeners_;
+};
+
+}  // namespace pomizell::shell::gtk

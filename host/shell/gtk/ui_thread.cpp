@@ -1,0 +1,30 @@
+#include "shell/gtk/ui_thread.h"
+
+#include <glib.h>
+
+#include <atomic>
+
+namespace pomizell::shell::gtk {
+namespace {
+
+std::atomic<std::thread::id> ui_thread_id{};
+
+gboolean run_once(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void destroy_work(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+void UiThread::claim_current() { ui_thread_id = std::this_thread::get_id(); }
+
+bool UiThread::is_current() { return ui_thread_id.load() == std::this_thread::get_id(); }
+
+void UiThread::post(std::function<void()> work) {
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once,
+                             new std::function<void()>(std::move(work)), destroy_work);
+}
+
+}  // namespace pomizell::shell::gtk
