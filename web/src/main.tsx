@@ -1,16 +1,20 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { DesktopWidget } from "./app/DesktopWidget";
+import { StickyNoteView } from "./app/StickyNoteView";
+import { chooseView } from "./app/viewChoice";
+import { isWindowsPlatform } from "./host/bridge";
 import "./styles.css";
 
-function Placeholder() {
-  return <main className="placeholder">포미젤</main>;
-}
+const choice = chooseView(window.location.search, window.location.hash);
+document.documentElement.dataset.platform = isWindowsPlatform() ? "windows" : "other";
+document.documentElement.dataset.view = choice.view;
 
 const root = document.getElementById("root");
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <Placeholder />
+      {choice.view === "sticky" ? <StickyNoteView noteId={choice.noteId} /> : <DesktopWidget />}
     </StrictMode>,
   );
 }

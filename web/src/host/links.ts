@@ -1,0 +1,37 @@
+import { gamePageUrl, serverOrigin } from "../server/origin";
+import { openExternalUrl, openGameWindow, openLinkWindow } from "./commands";
+import { openInDefaultBrowser } from "./facilities";
+import { HostCallError, hasHost } from "./ipc";
+import { linkPopup, openPopup } from "./popups";
+import { isNativeWindows } from "./platform";
+
+const invalidLinkText = "링크 주소가 올바르지 않아요.";
+
+function parseLink(url: string): URL {
+  try {
+    return new URL(url);
+  } catch {
+    throw new HostCallError(invalidLinkText);
+  }
+}
+
+function isServerDiskImage(link: URL): boolean {
+  const serverHost = new URL(serverOrigin).hostname;
+  const onServer = link.hostname === serverHost || link.hostname === `www.${serverHost}`;
+  return link.protocol === "https:" && onServer && link.pathname.toLowerCase().endsWith(".dmg");
+}
+
+/** Opens a link the way the platform wants it; rejects when the link or the host refuses. */
+export async function openLink(url: string): Promise<void> {
+  const link = parseLink(url);
+  if (isNativeWindows()) return openExternalUrl(link.href);
+  if (hasHost() && isServerDiskImage(link)) return openInDefaultBrowser(link.href);
+  if (hasHost()) return openLinkWindow(url);
+  openPopup(linkPopup(url));
+}
+
+/** Opens the game page. */
+export async function launchGame(): Promise<void> {
+  if (isNativeWindows()) return openExternalUrl(gamePageUrl);
+  return openGameWindow();
+}

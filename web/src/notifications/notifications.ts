@@ -1,0 +1,73 @@
+import {
+  hasHost,
+  hasWebNotifications,
+  isNativeWindows,
+  isNotificationPermissionGranted,
+  isWindowsPlatform,
+  nativeNotificationAvailable,
+  requestNotificationPermissionFromShell,
+  requestWebNotificationPermission,
+  sendDesktopNotification,
+  showWebNotification,
+  subscribeNotificationClicked,
+  webNotificationPermission,
+} from "../host/bridge";
+
+export { clockTextToMinutes, isQuietTime, notificationAllowed } from "./quietHours";
+
+// Three paths: the host on Windows, the host elsewhere (the shell's notification facility behind
+// the page's web-notification object) and a plain browser.
+
+/** Whether notifications can be shown now, without asking the user. */
+export async function hasNotificationPermission(): Promise<boolean> {
+  if (isNativeWindows()) return nativeNotificationAvailable();
+  if (hasHost()) return isNotificationPermissionGranted();
+  return hasWebNotifications() && webNotificationPermission() === "granted";
+}
+
+/** The same, asking the user where the answer is not decided yet. */
+export async function requestNotificationPermission(): Promise<boolean> {
+  if (isNativeWindows()) return nativeNotificationAvailable();
+  if (hasHost()) {
+    if (await hasNotificationPermission()) return true;
+    return (await requestNotificationPermissionFromShell()) === "granted";
+  }
+  const current = webNotificationPermission();
+  if (current === null) return false;
+  const answer = current === "default" ? await requestWebNotificationPermission() : current;
+  return answer === "granted";
+}
+
+/** True when the notification was handed over. A failing permission check rejects. */
+export async function sendNotification(
+  title: string,
+  body: string,
+  allowed = true,
+  alertId?: string,
+): Promise<boolean> {
+  if (!allowed) return false;
+  if (!(await hasNotificationPermission())) return false;
+  if (!hasHost()) {
+    showWebNotification(title, body, alertId);
+    return true;
+  }
+  if (!alertId) return false;
+  try {
+    await sendDesktopNotification({ title, body, alertId });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Calls the handler with the alert id of every activated notification. */
+export function subscribeNotificationClicks(
+  handler: (alertId: string) => void,
+): Promise<() => void> {
+  return subscribeNotificationClicked(handler);
+}
+
+/** The platform of the usage report. */
+export function platformName(): "windows" | "macos" {
+  return isWindowsPlatform() ? "windows" : "macos";
+}
