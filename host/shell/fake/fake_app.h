@@ -1,0 +1,108 @@
+// An in-memory application for unit tests of host code: windows by label on a simulated UI thread,
+// a configurable monitor list, page events, opened links, the exit code, an application data
+// folder inside a temporary folder of its own, and failures to inject per operation.
+//
+// Destroy the app only after every thread that uses it has ended.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/fake/fake_ui_thread.h"
+#include "shell/fake/fake_window.h"
+#include "shell/fake/temp_dir.h"
+#include "shell/shell.h"
+
+namespace pomizell::shell {
+
+enum class AppOp { kCreateWindow, kAppDataDir, kOpenUrl };
+
+class FakeApp final : public App {
+ public:
+  FakeApp();
+  ~FakeApp() override;
+
+  // The shell's interface.
+  WindowPtr window(const std::string& label) override;
+  std::vector<WindowPtr> windows() override;
+  Result<WindowPtr> create_window(const WindowSpec& spec) override;
+  void emit_all(const std::string& event, const Json& payload) override;
+  void exit(int code) override;
+  void post_to_ui(std::function<void()> work) override;
+  bool on_ui_thread() const override { return ui_.on_ui_thread(); }
+  Result<std::filesystem::path> app_data_dir() override;
+  Status open_url(const std::string& url) override;
+  ManagedState& state() override { return state_; }
+  using App::state;
+
+  // Set-up. A window added here is one the shell made itself (as from the configuration); it is
+  // not listed among created_windows().
+  FakeWindowPtr add_window(const WindowSpec& spec);
+  FakeWindowPtr fake_window(const std::string& label);
+  void set_window_event_hook(WindowEventHook hook);
+  // The first monitor is the primary one. Default: one 1920x1080 monitor at (0, 0), scale 1.
+  void set_monitors(std::vector<Monitor> monitors);
+  std::vector<Monitor> monitors() const;
+  void set_app_data_dir(std::filesystem::path dir);
+  // A temporary folder removed with the app; the default data folder lies inside it.
+  const std::filesystem::path& temp_root() const { return temp_.path(); }
+
+  // Failure injection: the operation answers with the text until cleared; throw_on makes it throw
+  // std::runtime_error instead, to test that host code survives a misbehaving shell.
+  void fail(AppOp op, std::string text = "가짜 앱 작업이 실패했어요.");
+  void throw_on(AppOp op);
+  void clear_failure(AppOp op);
+
+  // Records.
+  std::vector<EmittedEvent> emitted_to_all() const;
+  std::vector<std::string> opened_urls() const;
+  std::optional<int> exit_code() const;
+  std::vector<WindowSpec> created_windows() const;
+
+  // The simulated UI thread.
+  FakeUiThread& ui() { return ui_; }
+  // Runs the work on the UI thread and waits for it.
+  template <class F>
+  auto run_on_ui(F&& work) {
+    return ui_.call(std::forward<F>(work));
+  }
+  // Waits until the UI thread has run everything posted so far (events raised by operations too).
+  void drain_ui() { ui_.drain(); }
+
+ private:
+  friend class FakeWindow;
+
+  struct Fault {
+    std::string text;
+    bool throws = false;
+  };
+
+  std::optional<Fault> fault(AppOp op) const;
+  FakeWindowPtr make_window(const WindowSpec& spec);
+  // On the UI thread: the hook's answer to one event of the window.
+  void dispatch(FakeWindow& window, WindowEvent& event);
+  void forget(const std::string& label);
+  std::vector<FakeWindowPtr> fake_windows() const;
+
+  TempDir temp_;
+  ManagedState state_;
+  mutable std::mutex mutex_;
+  std::map<std::string, FakeWindowPtr> windows_;
+  WindowEventHook hook_;
+  std::vector<Monitor> monitors_;
+  std::filesystem::path data_dir_;
+  std::map<AppOp, Fault> faults_;
+  std::vector<EmittedEvent> emitted_to_all_;
+  std::vector<std::string> opened_urls_;
+  std::optional<int> exit_code_;
+  std::vector<WindowSpec> created_;
+  // Last, so that it ends first: no posted work runs once the rest is gone.
+  FakeUiThread ui_;
+};
+
+}  // namespace pomizell::shell
