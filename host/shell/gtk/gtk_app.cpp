@@ -108,6 +108,7 @@ Result<int> GtkShellApp::run(config::AppContext context) {
       return 101;
     }
   }
+  if (started_) started_();
   gtk_main();
   {
     std::lock_guard lock(windows_mutex_);

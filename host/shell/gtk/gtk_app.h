@@ -32,6 +32,8 @@ class GtkShellApp final : public App, public AppBuilder {
   void on_setup(SetupHook hook) override { setup_ = std::move(hook); }
   void on_window_event(WindowEventHook hook) override { window_event_ = std::move(hook); }
   Result<int> run(config::AppContext context) override;
+  // Runs once on the UI thread after the setup hook, before the event loop (test builds only).
+  void on_started(std::function<void()> started) { started_ = std::move(started); }
 
   // App
   WindowPtr window(const std::string& label) override;
@@ -62,6 +64,7 @@ class GtkShellApp final : public App, public AppBuilder {
   InvokeHandler invoke_;
   SetupHook setup_;
   WindowEventHook window_event_;
+  std::function<void()> started_;
   std::optional<config::AppContext> context_;
   GObjectPtr<WebKitWebContext> web_context_;
   std::unique_ptr<Facilities> facility_commands_;

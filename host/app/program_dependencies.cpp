@@ -1,0 +1,21 @@
+#include "app/run.h"
+#include "assets/embedded_assets.h"
+#include "icon/default_icon.h"
+#include "relay/http_state.h"
+#include "shell/gtk/gtk_app.h"
+
+namespace pomizell::app {
+
+RunDependencies program_dependencies() {
+  RunDependencies dependencies;
+  dependencies.make_http_state = [] { return relay::HttpState::create(); };
+  dependencies.make_builder = [] { return std::make_unique<shell::gtk::GtkShellApp>(); };
+  dependencies.asset_table = [] { return assets::embedded_asset_table(); };
+  dependencies.build_context = [](assets::AssetTable table) {
+    auto icon = icon::default_window_icon();
+    return config::build_app_context(std::move(table), {icon.rgba, icon.width, icon.height});
+  };
+  return dependencies;
+}
+
+}  // namespace pomizell::app

@@ -1,0 +1,76 @@
+#include "app/run.h"
+
+#include "app/host_hooks.h"
+#include "layout/window_layout_debouncer.h"
+#include "layout/window_layout_file.h"
+#include "relay/http_state.h"
+#include "windows/window_opacity_styles.h"
+
+namespace pomizell::app {
+namespace {
+
+int fatal(std::FILE* errors, const std::string& message) {
+  std::fprintf(errors, "%s\n", message.c_str());
+  std::fflush(errors);
+  return kFatalExitCode;
+}
+
+}  // namespace
+
+int run_with(RunDependencies dependencies) {
+  std::FILE* errors = dependencies.errors;
+
+  // 1. The one HTTP client of the run.
+  auto http = dependencies.make_http_state();
+  if (!http) return fatal(errors, "failed to create http client: " + http.error());
+
+  // 2. The shell's application builder.
+  std::unique_ptr<shell::AppBuilder> builder = dependencies.make_builder();
+
+  // 3. Managed state, in this order.
+  builder->manage<relay::HttpState>(std::move(*http), "HttpState");
+  builder->manage(std::make_shared<layout::WindowLayoutDebouncer>(), "WindowLayoutDebouncer");
+  builder->manage(std::make_shared<layout::WindowLayoutIo>(), "WindowLayoutIo");
+  builder->manage(std::make_shared<windows::WindowOpacityStyles>(), "WindowOpacityStyles");
+
+  // 4. Facilities, in this order.
+  builder->add_facility(shell::Facility::kNotifications);
+  builder->add_facility(shell::Facility::kProcessRestart);
+  builder->add_facility(shell::Facility::kUpdater);
+  builder->add_facility(shell::Facility::kUrlOpener);
+  builder->add_facility(shell::Facility::kAutostart);
+  builder->add_facility(shell::Facility::kSecretStore);
+
+  // 5. Hooks: the command dispatcher, the setup hook, the window-event hook.
+  auto hooks = std::make_shared<HostHooks>();
+  builder->on_invoke([hooks](shell::App& app, shell::Invocation& call) {
+    return hooks->invoke_dispatch(app, call);
+  });
+  builder->on_setup([hooks](shell::App& app) { return hooks->setup_app(app); });
+  builder->on_window_event([hooks](shell::App& app, shell::Window& window,
+                                   shell::WindowEvent& event) {
+    hooks->handle_window_event(app, window, event);
+  });
+
+  // 6. The application context, built on a thread with a large stack.
+  ContextThreadOutcome outcome =
+      build_context_on_thread(dependencies.asset_table(), dependencies.build_context,
+                              dependencies.context_stack);
+  switch (outcome.error) {
+    case ContextThreadError::kCannotCreateThread:
+      return fatal(errors, "unable to create thread with 8MiB stack: " + outcome.reason);
+    case ContextThreadError::kBuildFailed:
+      return fatal(errors, "failed to build the generated application context: " + outcome.reason);
+    case ContextThreadError::kNone:
+      break;
+  }
+
+  // 7. and 8. The application and its event loop, until it exits.
+  Result<int> exit_code = builder->run(std::move(*outcome.context));
+  if (!exit_code) return fatal(errors, "error while running Pomizell: " + exit_code.error());
+  return *exit_code;
+}
+
+int run() { return run_with(program_dependencies()); }
+
+}  // namespace pomizell::app

@@ -1,0 +1,37 @@
+// The host process: assembles the application on the shell and runs its event loop.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "app/context_thread.h"
+#include "common/result.h"
+#include "shell/app_builder.h"
+
+namespace pomizell::relay {
+class HttpState;
+}
+
+namespace pomizell::app {
+
+inline constexpr int kFatalExitCode = 101;
+
+// What `run` builds on. The program uses the real ones; tests replace single pieces to reach each
+// way start-up can fail.
+struct RunDependencies {
+  std::function<Result<std::shared_ptr<relay::HttpState>>()> make_http_state;
+  std::function<std::unique_ptr<shell::AppBuilder>()> make_builder;
+  std::function<assets::AssetTable()> asset_table;
+  ContextBuilder build_context;
+  std::size_t context_stack = kContextThreadStack;
+  std::FILE* errors = stderr;
+};
+
+RunDependencies program_dependencies();
+
+// Runs the application; answers the process's exit code.
+int run_with(RunDependencies dependencies);
+int run();
+
+}  // namespace pomizell::app

@@ -1,0 +1,18 @@
+#include "app/sync_clock.h"
+
+#include <thread>
+
+#include "common/named_thread.h"
+
+namespace pomizell::app {
+
+bool start_sync_clock(shell::App& app, std::chrono::milliseconds interval) {
+  return spawn_named_thread("pomizell-sync-clock", [&app, interval] {
+    for (;;) {
+      std::this_thread::sleep_for(interval);
+      app.emit_all("desktop-sync-request", nullptr);
+    }
+  });
+}
+
+}  // namespace pomizell::app

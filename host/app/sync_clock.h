@@ -1,0 +1,15 @@
+// Every 60 seconds, asks every page to synchronise.
+#pragma once
+
+#include <chrono>
+
+#include "shell/shell.h"
+
+namespace pomizell::app {
+
+inline constexpr std::chrono::seconds kSyncInterval{60};
+
+// Starts the detached thread "pomizell-sync-clock"; false when it cannot be started.
+bool start_sync_clock(shell::App& app, std::chrono::milliseconds interval = kSyncInterval);
+
+}  // namespace pomizell::app

@@ -1,0 +1,144 @@
+#include "commands/invoke_dispatch.h"
+
+#include <array>
+
+#include <asio/post.hpp>
+
+#include "commands/window_commands.h"
+#include "shell/arguments.h"
+#include "shell/shell_texts.h"
+
+namespace pomizell::commands {
+namespace {
+
+using shell::Invocation;
+using shell::Json;
+using shell::read_argument;
+using shell::read_optional_argument;
+
+constexpr std::array<std::string_view, 12> kCommands = {
+    "http_request",          "native_notification_available",
+    "send_desktop_notification", "set_window_opacity",
+    "set_current_window_always_on_top", "open_external_url",
+    "open_link_window",      "open_game_window",
+    "open_reply_window",     "open_sticky_note",
+    "show_current_window_when_ready", "close_current_window",
+};
+
+void answer(Invocation& call, const Status& status) {
+  if (status) {
+    call.responder->resolve(nullptr);
+  } else {
+    call.responder->reject(status.error());
+  }
+}
+
+// The calling window, a hidden input the shell supplies.
+Result<shell::WindowPtr> calling_window(const Invocation& call) {
+  if (!call.window) {
+    return fail(shell::argument_error_text(call.command, "window", "호출한 창을 찾지 못했어요."));
+  }
+  return call.window;
+}
+
+// Reads every argument of a command that is not built yet, in order, so that argument errors
+// already answer as they will; the body itself answers that it is not available.
+template <class... Reads>
+void not_yet_available(Invocation& call, Reads... reads) {
+  for (const Status& read : {reads(call)...}) {
+    if (!read) return call.responder->reject(read.error());
+  }
+  call.responder->reject(kNotYetAvailable);
+}
+
+template <class T>
+auto argument(const char* key) {
+  return [key](Invocation& call) -> Status {
+    auto value = read_argument<T>(call.args, call.command, key);
+    if (!value) return value.failure();
+    return {};
+  };
+}
+
+template <class T>
+auto optional_argument(const char* key) {
+  return [key](Invocation& call) -> Status {
+    auto value = read_optional_argument<T>(call.args, call.command, key);
+    if (!value) return value.failure();
+    return {};
+  };
+}
+
+void dispatch_sync(shell::App& app, Invocation& call) {
+  const std::string& name = call.command;
+  if (name == "native_notification_available") return call.responder->resolve(true);
+  if (name == "show_current_window_when_ready") {
+    auto window = calling_window(call);
+    if (!window) return call.responder->reject(window.error());
+    return answer(call, show_current_window_when_ready(**window));
+  }
+  if (name == "close_current_window") {
+    auto window = calling_window(call);
+    if (!window) return call.responder->reject(window.error());
+    return answer(call, close_current_window(app, **window));
+  }
+  if (name == "send_desktop_notification") {
+    return not_yet_available(call, argument<std::string>("title"), argument<std::string>("body"),
+                             argument<std::string>("alertId"));
+  }
+  if (name == "set_window_opacity") {
+    auto window = calling_window(call);
+    if (!window) return call.responder->reject(window.error());
+    return not_yet_available(call, argument<double>("opacity"));
+  }
+  if (name == "set_current_window_always_on_top") {
+    auto window = calling_window(call);
+    if (!window) return call.responder->reject(window.error());
+    return not_yet_available(call, argument<bool>("enabled"));
+  }
+  if (name == "open_external_url" || name == "open_link_window") {
+    return not_yet_available(call, argument<std::string>("url"));
+  }
+  if (name == "open_game_window") return not_yet_available(call);
+}
+
+void dispatch_async(shell::App&, TaskPools& pools, Invocation& call) {
+  // The task owns the call; the responder answers from whichever thread the task ends on.
+  auto task = [call = std::move(call)]() mutable {
+    if (call.command == "http_request") {
+      return not_yet_available(call, argument<Json>("request"));
+    }
+    if (call.command == "open_reply_window") {
+      return not_yet_available(call, argument<std::string>("accessCode"));
+    }
+    not_yet_available(call, argument<std::string>("noteId"), optional_argument<double>("x"),
+                      optional_argument<double>("y"), argument<bool>("alwaysOnTop"));
+  };
+  if (call.command == "http_request") {
+    asio::post(pools.workers, std::move(task));
+  } else {
+    asio::post(pools.blocking, std::move(task));
+  }
+}
+
+}  // namespace
+
+bool is_host_command(std::string_view name) {
+  for (std::string_view command : kCommands) {
+    if (command == name) return true;
+  }
+  return false;
+}
+
+bool invoke_dispatch(shell::App& app, TaskPools& pools, Invocation& call) {
+  if (!is_host_command(call.command)) return false;
+  if (call.command == "http_request" || call.command == "open_reply_window" ||
+      call.command == "open_sticky_note") {
+    dispatch_async(app, pools, call);
+  } else {
+    dispatch_sync(app, call);
+  }
+  return true;
+}
+
+}  // namespace pomizell::commands

@@ -1,0 +1,14 @@
+// The small window commands of the calling window.
+#pragma once
+
+#include "shell/shell.h"
+
+namespace pomizell::commands {
+
+// Shows and focuses the calling window; the focus is a follow-up whose failure is ignored.
+Status show_current_window_when_ready(shell::Window& window);
+
+// Saves the window's layout as closed (ignoring the outcome), then asks the shell to close it.
+Status close_current_window(shell::App& app, shell::Window& window);
+
+}  // namespace pomizell::commands

@@ -1,0 +1,129 @@
+#include "shell/gtk/test_control.h"
+
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/gtk_window.h"
+
+namespace pomizell::shell::gtk {
+namespace {
+
+struct Connection {
+  GtkShellApp* app;
+  GObjectPtr<GSocketConnection> socket;
+  GObjectPtr<GDataInputStream> input;
+};
+
+void read_next(std::shared_ptr<Connection> connection);
+
+void write_line(const std::shared_ptr<Connection>& connection, const Json& answer) {
+  std::string line = answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  GOutputStream* output = g_io_stream_get_output_stream(G_IO_STREAM(connection->socket.get()));
+  g_output_stream_write_all(output, line.data(), line.size(), nullptr, nullptr, nullptr);
+}
+
+struct EvalRequest {
+  std::shared_ptr<Connection> connection;
+};
+
+void on_eval_done(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<EvalRequest> request(static_cast<EvalRequest*>(data));
+  GError* raw = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                         result, &raw);
+  if (!value) {
+    GErrorPtr error(raw);
+    write_line(request->connection, {{"ok", false}, {"error", error ? error->message : "failed"}});
+  } else {
+    GObjectPtr<JSCValue> owned = GObjectPtr<JSCValue>::adopt(value);
+    Json parsed = nullptr;
+    if (!jsc_value_is_undefined(value)) {
+      GCharPtr json(jsc_value_to_json(value, 0));
+      if (json) parsed = Json::parse(json.get(), nullptr, false);
+    }
+    write_line(request->connection, {{"ok", true}, {"value", parsed}});
+  }
+  read_next(request->connection);
+}
+
+void handle_request(const std::shared_ptr<Connection>& connection, const std::string& line) {
+  Json request = Json::parse(line, nullptr, false);
+  std::string op = request.is_object() ? request.value("op", "") : "";
+  if (op == "windows") {
+    Json windows = Json::array();
+    for (const WindowPtr& window : connection->app->windows()) {
+      auto visible = window->is_visible();
+      windows.push_back({{"label", window->label()}, {"visible", visible && *visible}});
+    }
+    write_line(connection, {{"ok", true}, {"value", windows}});
+    return read_next(connection);
+  }
+  if (op == "eval") {
+    WindowPtr window = connection->app->window(request.value("window", "main"));
+    auto* gtk_window = dynamic_cast<GtkShellWindow*>(window.get());
+    if (!gtk_window) {
+      write_line(connection, {{"ok", false}, {"error", "no such window"}});
+      return read_next(connection);
+    }
+    std::string body = request.value("script", "");
+    webkit_web_view_call_async_javascript_function(gtk_window->web_view(), body.c_str(), -1,
+                                                   nullptr, nullptr, nullptr, nullptr,
+                                                   on_eval_done, new EvalRequest{connection});
+    return;
+  }
+  write_line(connection, {{"ok", false}, {"error", "unknown op"}});
+  read_next(connection);
+}
+
+void on_line(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<Connection>> holder(static_cast<std::shared_ptr<Connection>*>(data));
+  gsize length = 0;
+  GCharPtr line(g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result,
+                                                          &length, nullptr));
+  if (!line) return;  // closed
+  handle_request(*holder, line.get());
+}
+
+void read_next(std::shared_ptr<Connection> connection) {
+  GDataInputStream* input = connection->input.get();
+  g_data_input_stream_read_line_async(input, G_PRIORITY_DEFAULT, nullptr, on_line,
+                                      new std::shared_ptr<Connection>(std::move(connection)));
+}
+
+gboolean on_incoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer data) {
+  auto connection = std::make_shared<Connection>();
+  connection->app = static_cast<GtkShellApp*>(data);
+  connection->socket = GObjectPtr<GSocketConnection>::ref(socket);
+  connection->input = GObjectPtr<GDataInputStream>::adopt(
+      g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket))));
+  read_next(std::move(connection));
+  return TRUE;
+}
+
+}  // namespace
+
+bool start_test_control(GtkShellApp& app, const std::string& socket_path) {
+  GSocketService* service = g_socket_service_new();
+  GObjectPtr<GSocketAddress> address =
+      GObjectPtr<GSocketAddress>::adopt(g_unix_socket_address_new(socket_path.c_str()));
+  GError* raw = nullptr;
+  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), address.get(),
+                                     G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
+                                     nullptr, &raw)) {
+    GErrorPtr error(raw);
+    std::fprintf(stderr, "test control: %s\n", error->message);
+    g_object_unref(service);
+    return false;
+  }
+  g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), &app);
+  g_socket_service_start(service);
+  // The service lives for the rest of the run.
+  return true;
+}
+
+}  // namespace pomizell::shell::gtk

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: host unit and end-to-end tests, the thread-sanitizer
+# build of the host unit tests, the page's unit and browser tests, format checks and bounded
+# fuzzing. Exits non-zero on the first failure.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+"$root/scripts/setup.sh"
+jobs="$(nproc)"
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "Format"
+"$root/scripts/check-format.sh"
+
+step "Host build (warnings as errors) and tests"
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
+ctest --preset ci -j "$jobs"
+
+step "Host unit tests under the thread sanitizer"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$jobs"
+
+step "Page unit tests"
+(cd web && npm test)
+
+step "Page browser tests"
+(cd web && npm run test:browser)
+
+if [ -x "$root/scripts/fuzz.sh" ]; then
+  step "Bounded fuzzing"
+  "$root/scripts/fuzz.sh"
+fi

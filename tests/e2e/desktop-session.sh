@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs a command inside a throwaway desktop session: an Xvfb display with a window manager, a D-Bus
+# session bus with a notification daemon and an unlocked keyring, and empty XDG folders. Everything
+# started here ends with the session.
+set -euo pipefail
+
+session="$(mktemp -d /tmp/pomizell-session.XXXXXX)"
+export POMIZELL_SESSION_DIR="$session"
+export XDG_DATA_HOME="$session/data" XDG_CONFIG_HOME="$session/config"
+export XDG_CACHE_HOME="$session/cache" XDG_RUNTIME_DIR="$session/runtime"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export NO_AT_BRIDGE=1 GDK_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1
+export WEBKIT_DISABLE_COMPOSITING_MODE=1
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$session"
+}
+trap cleanup EXIT
+
+# A free display number.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$session/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+eval "$(dbus-launch --sh-syntax)"
+pids+=("$DBUS_SESSION_BUS_PID")
+
+openbox --sm-disable >"$session/openbox.log" 2>&1 &
+pids+=($!)
+/usr/lib/notification-daemon/notification-daemon >"$session/notifications.log" 2>&1 &
+pids+=($!)
+# An unlocked login keyring for the secret store.
+eval "$(printf '' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+eval "$(gnome-keyring-daemon --start --components=secrets 2>/dev/null)" || true
+[ -n "${GNOME_KEYRING_CONTROL:-}" ] && pids+=("$(pgrep -n gnome-keyring-d || true)")
+
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+
+"$@"
