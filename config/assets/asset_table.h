@@ -1,0 +1,56 @@
+// The page's files as stored in the program: brotli streams keyed by their path below the page
+// build output (with a leading "/"), plus the script digests the content security policy admits.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pomizell::assets {
+
+// One file as the program stores it. The bytes are not owned: they live in the program's image
+// (or, in tests, in storage that outlives the table).
+struct StoredAsset {
+  std::string key;
+  std::span<const uint8_t> compressed;
+};
+
+struct PageDigests {
+  std::string page_key;
+  std::vector<std::string> digests;
+};
+
+class AssetTable {
+ public:
+  AssetTable() = default;
+  AssetTable(std::vector<StoredAsset> entries, std::vector<std::string> global_digests,
+             std::vector<PageDigests> page_digests);
+
+  // The decompressed bytes of the entry, decompressed anew on every call; absent when the key is
+  // not in the table or its data is not one complete brotli stream.
+  std::optional<std::vector<uint8_t>> get(std::string_view key) const;
+
+  // The global digests followed by the page's own, each in the policy's hash-source form.
+  std::vector<std::string> digests(std::string_view page_key) const;
+
+  // Every entry in key order, with its stored (compressed) bytes.
+  std::vector<StoredAsset> entries() const;
+
+  bool contains(std::string_view key) const;
+  size_t size() const { return entries_.size(); }
+
+ private:
+  std::map<std::string, std::span<const uint8_t>, std::less<>> entries_;
+  std::vector<std::string> global_digests_;
+  std::map<std::string, std::vector<std::string>, std::less<>> page_digests_;
+};
+
+// One brotli stream to its bytes; the output buffer starts at the stored size and grows as needed.
+// Absent when the data is corrupt, truncated or followed by stray bytes.
+std::optional<std::vector<uint8_t>> decompress_brotli(std::span<const uint8_t> stored);
+
+}  // namespace pomizell::assets

@@ -1,0 +1,35 @@
+#include "brotli_fixture.h"
+
+#include <brotli/encode.h>
+
+namespace pomizell::assets::testing {
+
+std::vector<uint8_t> brotli(std::string_view bytes) {
+  size_t size = BrotliEncoderMaxCompressedSize(bytes.size()) + 16;
+  std::vector<uint8_t> out(size);
+  const bool ok = BrotliEncoderCompress(
+      BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+      reinterpret_cast<const uint8_t*>(bytes.data()), &size, out.data());
+  out.resize(ok ? size : 0);
+  return out;
+}
+
+std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+FixtureStore& FixtureStore::add(std::string key, std::string_view contents) {
+  return add_raw(std::move(key), brotli(contents));
+}
+
+FixtureStore& FixtureStore::add_raw(std::string key, std::vector<uint8_t> stored) {
+  stored_.emplace_back(std::move(key), std::move(stored));
+  return *this;
+}
+
+AssetTable FixtureStore::table(std::vector<std::string> global_digests,
+                               std::vector<PageDigests> page_digests) const {
+  std::vector<StoredAsset> entries;
+  for (const auto& [key, stored] : stored_) entries.push_back(StoredAsset{key, stored});
+  return AssetTable(std::move(entries), std::move(global_digests), std::move(page_digests));
+}
+
+}  // namespace pomizell::assets::testing
