@@ -65,6 +65,8 @@ std::string ascii_lowercase(std::string_view text) {
 std::optional<std::string> label_to_ascii(std::string_view label) {
   if (label.empty()) return std::string();
   if (is_ascii(label) && !starts_with_ace_prefix(label)) return ascii_lowercase(label);
+  // A NUL is a forbidden domain code point anyway, and it would end the C string early.
+  if (label.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string input(label);
   char* raw = nullptr;
   const int rc = idn2_to_ascii_8z(input.c_str(), &raw, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);

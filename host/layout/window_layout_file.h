@@ -1,0 +1,60 @@
+// The window layout file "window-layouts.json" in the application's data folder: for each window
+// label, where the window stood, how large its content area was, whether it was open and whether
+// it stayed on top. One writer, save_window_layout, merges one window's entry under WindowLayoutIo.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+#include "common/result.h"
+#include "layout/breakable_lock.h"
+#include "shell/shell.h"
+
+namespace pomizell::layout {
+
+// One window's entry. The position is the outer frame's, the size the inner area's, both in
+// physical pixels; restoring uses the same pair.
+struct WindowLayout {
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool open = false;
+  bool always_on_top = false;
+  friend bool operator==(const WindowLayout&, const WindowLayout&) = default;
+};
+
+inline constexpr uint8_t kLayoutStoreVersion = 2;
+
+struct WindowLayoutStore {
+  uint8_t version = kLayoutStoreVersion;
+  std::unordered_map<std::string, WindowLayout> windows;
+  friend bool operator==(const WindowLayoutStore&, const WindowLayoutStore&) = default;
+};
+
+inline constexpr char kLayoutFileName[] = "window-layouts.json";
+inline constexpr char kLayoutTempFileName[] = "window-layouts.json.tmp";
+
+// Held for each whole save (read, merge, write, rename), so saves never interleave. It guards no
+// data; once a holder failed while holding it, saving answers a failure for the rest of the run.
+class WindowLayoutIo : public BreakableLock<std::monostate> {};
+
+// The full path of the layout file; its folder, with any missing parents, is created on the way.
+Result<std::filesystem::path> layout_file_path(shell::App& app);
+
+// The stored layouts; an empty store when the file is missing or unreadable or not a valid store.
+// Takes no lock: a save replaces the file by a rename, so a reader sees an old or a new file whole.
+WindowLayoutStore load_layout_store(shell::App& app);
+
+// Merges one window's entry into the file. The size is raised to at least 220 x 180; without an
+// always-on-top value the stored one is kept (false for a new label). Never waits for the UI
+// thread, so it may run there and while the caller holds WindowLayoutDebouncer.
+Status save_window_layout(shell::App& app, const std::string& label, int32_t x, int32_t y,
+                          uint32_t width, uint32_t height, bool open,
+                          std::optional<bool> always_on_top);
+
+}  // namespace pomizell::layout
