@@ -1,5 +1,5 @@
-// Differential test: random and mutated URL texts parsed by this parser and by Node's URL must agree
-// on success and on href. Deterministic seed, a few thousand inputs.
+// Differential test: random and mutated URL texts parsed by this parser and by Node's URL must
+// agree on success and on href. Deterministic seed, a few thousand inputs.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -32,18 +32,101 @@ uint32_t seed() {
 }
 
 const std::vector<std::string> kFragments = {
-    "/", "//", "\\", ":", "@", "?", "#", "[", "]", ".", "..", "%", "%2e", "%2E", "%41", "%zz",
-    "%00", "%ff", "%C3%A9", " ", "\t", "\n", "+", "&", "=", ";", "0", "1", "9", "255", "256",
-    "0x", "0X7f", "077", "4294967295", "4294967296", "::", "::1", "1:2:3:4:5:6:7:8", "::ffff:",
-    "1.2.3.4", "a", "Z", "xn--", "xN--zca", "localhost", "http://", "https://", "file:", "file:///",
-    "C:", "c|", "a:", "sc://", "blob:", "data:", "ws://", "ftp://", "mailto:", "javascript:",
-    "\xC3\xA9", "\xC3\x9F", "\xE3\x80\x82", "\xEF\xBC\x8E", "\xC2\xAD", "\xE2\x80\x8B", "\x7F",
-    "\x01", "`", "{", "}", "^", "|", "'", "\"", "<", ">", "~", "-", "_", "!", "$", "*", "(", ")",
+    "/",
+    "//",
+    "\\",
+    ":",
+    "@",
+    "?",
+    "#",
+    "[",
+    "]",
+    ".",
+    "..",
+    "%",
+    "%2e",
+    "%2E",
+    "%41",
+    "%zz",
+    "%00",
+    "%ff",
+    "%C3%A9",
+    " ",
+    "\t",
+    "\n",
+    "+",
+    "&",
+    "=",
+    ";",
+    "0",
+    "1",
+    "9",
+    "255",
+    "256",
+    "0x",
+    "0X7f",
+    "077",
+    "4294967295",
+    "4294967296",
+    "::",
+    "::1",
+    "1:2:3:4:5:6:7:8",
+    "::ffff:",
+    "1.2.3.4",
+    "a",
+    "Z",
+    "xn--",
+    "xN--zca",
+    "localhost",
+    "http://",
+    "https://",
+    "file:",
+    "file:///",
+    "C:",
+    "c|",
+    "a:",
+    "sc://",
+    "blob:",
+    "data:",
+    "ws://",
+    "ftp://",
+    "mailto:",
+    "javascript:",
+    "\xC3\xA9",
+    "\xC3\x9F",
+    "\xE3\x80\x82",
+    "\xEF\xBC\x8E",
+    "\xC2\xAD",
+    "\xE2\x80\x8B",
+    "\x7F",
+    "\x01",
+    "`",
+    "{",
+    "}",
+    "^",
+    "|",
+    "'",
+    "\"",
+    "<",
+    ">",
+    "~",
+    "-",
+    "_",
+    "!",
+    "$",
+    "*",
+    "(",
+    ")",
 };
 
 const std::vector<std::string> kBases = {
-    "https://orilune.example/api/pomizell/x?y#z", "http://example.org/foo/bar",
-    "file:///C:/dir/file", "sc://host/a/b", "non-spec:/a/b", "about:blank", "data:text/plain,x",
+    "https://orilune.example/api/pomizell/x?y#z",
+    "http://example.org/foo/bar",
+    "file:///C:/dir/file",
+    "sc://host/a/b",
+    "non-spec:/a/b",
+    "about:blank",
+    "data:text/plain,x",
 };
 
 class InputGenerator {
@@ -57,9 +140,7 @@ class InputGenerator {
     return to_valid_utf8(text);
   }
 
-  const std::string* base() {
-    return pick() < 0.4 ? &kBases[index(kBases.size())] : nullptr;
-  }
+  const std::string* base() { return pick() < 0.4 ? &kBases[index(kBases.size())] : nullptr; }
 
  private:
   double pick() { return std::uniform_real_distribution<double>(0, 1)(rng_); }
@@ -163,6 +244,26 @@ bool has_dot_segment(std::string_view pathname) {
   return false;
 }
 
+std::string lowercase(std::string text) {
+  for (char& c : text) c = ascii_lower(c);
+  return text;
+}
+
+// Whether domain-to-ASCII can have gone through libidn2: a non-ASCII byte (maybe percent-encoded)
+// or an A-label prefix.
+bool needs_idna(const std::string& input) {
+  for (char c : percent_decode(input)) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return lowercase(input).find("xn--") != std::string::npos;
+}
+
+// Node's output parses to itself here: then only the domain step of the input differed.
+bool reparses_unchanged(const std::string& href) {
+  const std::optional<Url> url = parse(href);
+  return url && url->href() == href;
+}
+
 // The href of an opaque-path URL with its path text replaced.
 std::string with_pathname(const Url& url, const std::string& pathname) {
   std::string href = url.protocol() + pathname;
@@ -172,13 +273,14 @@ std::string with_pathname(const Url& url, const std::string& pathname) {
 }
 
 // The one place where a disagreement is explained instead of failed. Each rule names a difference
-// that is not a fault of this parser: libidn2's IDNA2008 strictness (see the wpt test), or a rule of
-// the current URL Standard that the ada version inside this Node does not follow yet. Every rule is
-// narrow, so any other disagreement still fails.
+// that is not a fault of this parser: libidn2's IDNA2008 strictness (see the wpt test), or a rule
+// of the current URL Standard that the ada version inside this Node does not follow yet. Every rule
+// is narrow, so any other disagreement still fails.
 std::optional<std::string> known_difference(const std::string& input, const Url* base,
                                             const std::optional<Url>& ours,
                                             const NodeAnswer& node) {
-  if (!ours && node.parsed && node.hostname.find("xn--") != std::string::npos) {
+  if (!ours && node.parsed && needs_idna(input) &&
+      (node.hostname.find("xn--") != std::string::npos || reparses_unchanged(node.href))) {
     return "libidn2 refuses a domain that UTS #46 accepts";
   }
   if (ours && node.parsed && replace_all(ours->href(), "%5E", "^") == node.href) {
@@ -193,7 +295,9 @@ std::optional<std::string> known_difference(const std::string& input, const Url*
     return "Node's ada leaves a \".\" or \"..\" segment in a path, which the standard never does";
   }
   if (ours && node.parsed && ours->pathname() == "/" && node.pathname.empty() &&
-      !ours->is_special() && input.find("..") != std::string::npos) {
+      !ours->is_special() &&
+      (input.find("..") != std::string::npos ||
+       lowercase(input).find("%2e") != std::string::npos)) {
     return "Node's ada drops the empty segment that \"..\" leaves in a non-special path";
   }
   if (!ours && node.parsed && base && base->has_opaque_path()) {
