@@ -34,7 +34,10 @@ beforeEach(() => {
   host = installFakeHost();
   host.answer("http_request", (args) => {
     const { url } = (args as { request: RelayedRequest }).request;
-    const route = routes[new URL(url).pathname + new URL(url).search] ?? { status: 200, body: "{}" };
+    const route = routes[new URL(url).pathname + new URL(url).search] ?? {
+      status: 200,
+      body: "{}",
+    };
     return { ...route, contentType: "application/json", finalUrl: url };
   });
 });
@@ -42,14 +45,32 @@ afterEach(() => host.remove());
 
 describe("the endpoints", () => {
   it.each([
-    ["syncCommunityState", syncCommunityState, "POST", "/api/pomizell/community", { action: "sync" }],
-    ["fetchBackgroundCatalogue", fetchBackgroundCatalogue, "GET", "/api/pomizell/backgrounds", null],
+    [
+      "syncCommunityState",
+      syncCommunityState,
+      "POST",
+      "/api/pomizell/community",
+      { action: "sync" },
+    ],
+    [
+      "fetchBackgroundCatalogue",
+      fetchBackgroundCatalogue,
+      "GET",
+      "/api/pomizell/backgrounds",
+      null,
+    ],
     ["fetchBgmCatalogue", fetchBgmCatalogue, "GET", "/api/pomizell/bgm", null],
     ["fetchDesktopSnapshot", fetchDesktopSnapshot, "GET", "/api/pomizell/desktop-snapshot", null],
     ["fetchDialogue", fetchDialogue, "GET", "/api/pomizell/dialogue", null],
     [
       "sendTelemetryEvent",
-      () => sendTelemetryEvent({ event: "heartbeat", installId: "id", platform: "macos", version: "0.7.31" }),
+      () =>
+        sendTelemetryEvent({
+          event: "heartbeat",
+          installId: "id",
+          platform: "macos",
+          version: "0.7.31",
+        }),
       "POST",
       "/api/pomizell/desktop-telemetry",
       { event: "heartbeat", installId: "id", platform: "macos", version: "0.7.31" },
@@ -63,7 +84,11 @@ describe("the endpoints", () => {
     routes["/api/pomizell/avatar-assets"] = { status: 200, body: '{"assets":[1]}' };
     routes["/api/pomizell/avatar-palettes"] = { status: 200, body: '{"palettes":[2]}' };
     routes["/api/pomizell/avatar-age14-runtime"] = { status: 200, body: '{"assets":[3]}' };
-    await expect(fetchAvatarCatalogue()).resolves.toEqual({ assets: [1], palettes: [2], age14Assets: [3] });
+    await expect(fetchAvatarCatalogue()).resolves.toEqual({
+      assets: [1],
+      palettes: [2],
+      age14Assets: [3],
+    });
     expect(requestsSent()).toHaveLength(3);
   });
 
@@ -110,7 +135,9 @@ describe("lookupOpenRoom", () => {
 
   it("looks the relayed game up through its relay path", async () => {
     await lookupOpenRoom(relayedGameId);
-    expect(requestsSent()[0]?.url).toBe(`${serverOrigin}${partnerGames[relayedGameId]?.roomLookupPath}`);
+    expect(requestsSent()[0]?.url).toBe(
+      `${serverOrigin}${partnerGames[relayedGameId]?.roomLookupPath}`,
+    );
   });
 
   it("asks nothing for a game outside the list", async () => {

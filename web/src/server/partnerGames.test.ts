@@ -41,9 +41,30 @@ describe("isRoomLookupDue", () => {
     ["an online game", onlineGame, true, 10, 0, true],
     ["an offline game that is not relayed", onlineGame, false, 1_000_000, 0, false],
     ["the relayed game offline, 1 ms after a lookup at 0", relayedGameId, false, 1, 0, false],
-    ["the relayed game offline at the first pass", relayedGameId, false, 1_700_000_000_000, 0, true],
-    ["the relayed game 299,999 ms after its lookup", relayedGameId, false, 1_299_999, 1_000_000, false],
-    ["the relayed game 300,000 ms after its lookup", relayedGameId, false, 1_300_000, 1_000_000, true],
+    [
+      "the relayed game offline at the first pass",
+      relayedGameId,
+      false,
+      1_700_000_000_000,
+      0,
+      true,
+    ],
+    [
+      "the relayed game 299,999 ms after its lookup",
+      relayedGameId,
+      false,
+      1_299_999,
+      1_000_000,
+      false,
+    ],
+    [
+      "the relayed game 300,000 ms after its lookup",
+      relayedGameId,
+      false,
+      1_300_000,
+      1_000_000,
+      true,
+    ],
   ])("%s", (_name, id, online, now, last, expected) => {
     expect(isRoomLookupDue(id, online, now, last)).toBe(expected);
   });

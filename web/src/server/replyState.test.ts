@@ -1,5 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { invalidMailboxText, invalidReplyEventText, parseReplyState, readTimestamp } from "./replyState";
+import {
+  invalidMailboxText,
+  invalidReplyEventText,
+  parseReplyState,
+  readTimestamp,
+} from "./replyState";
 
 const now = 1_700_000_000_000;
 
@@ -19,8 +24,16 @@ describe("readTimestamp", () => {
 
 describe("parseReplyState", () => {
   it.each([
-    ["waiting with its expiry", { state: "waiting", expiresAt: 55 }, { state: "waiting", expiresAt: 55 }],
-    ["waiting with expiry 0 keeps 0", { state: "waiting", expiresAt: 0 }, { state: "waiting", expiresAt: 0 }],
+    [
+      "waiting with its expiry",
+      { state: "waiting", expiresAt: 55 },
+      { state: "waiting", expiresAt: 55 },
+    ],
+    [
+      "waiting with expiry 0 keeps 0",
+      { state: "waiting", expiresAt: 0 },
+      { state: "waiting", expiresAt: 0 },
+    ],
     ["waiting without expiry", { state: "waiting" }, { state: "waiting", expiresAt: now }],
     [
       "a reply with a padded id",
@@ -58,7 +71,10 @@ describe("parseReplyState", () => {
     ],
     [
       "a mailbox of waiting entries: the latest expiry",
-      { state: "mailbox", messages: [{ state: "waiting", expiresAt: 30 }, { expiresAt: -4 }, { expiresAt: 80 }] },
+      {
+        state: "mailbox",
+        messages: [{ state: "waiting", expiresAt: 30 }, { expiresAt: -4 }, { expiresAt: 80 }],
+      },
       { state: "waiting", expiresAt: 80 },
     ],
     [
@@ -85,7 +101,13 @@ describe("parseReplyState", () => {
     ["a reply with a text arrival", { state: "reply", arrivedAt: "10" }, invalidReplyEventText],
     [
       "a mailbox with one reaction arriving before the epoch",
-      { state: "mailbox", messages: [{ state: "reply", arrivedAt: 5 }, { state: "reaction", arrivedAt: -1 }] },
+      {
+        state: "mailbox",
+        messages: [
+          { state: "reply", arrivedAt: 5 },
+          { state: "reaction", arrivedAt: -1 },
+        ],
+      },
       invalidReplyEventText,
     ],
   ])("%s fails", (_name, answer, text) => {

@@ -34,7 +34,9 @@ describe("requestServerJson through the host's relay", () => {
 
   it("sends the resolved URL, the method and the body, and gives the parsed body", async () => {
     host.answer("http_request", () => relayAnswer(200, '{"ok":true}'));
-    await expect(requestServerJson("/api/pomizell/community", "POST", { action: "sync" })).resolves.toEqual({
+    await expect(
+      requestServerJson("/api/pomizell/community", "POST", { action: "sync" }),
+    ).resolves.toEqual({
       ok: true,
     });
     expect(host.calls).toEqual([
@@ -99,17 +101,28 @@ describe("sendServerRequest without the host", () => {
 
   it("fetches with a JSON body and its content type", async () => {
     const fetchMock = stubFetch(
-      new Response('{"recordedAt":5}', { status: 201, headers: { "Content-Type": "application/json" } }),
+      new Response('{"recordedAt":5}', {
+        status: 201,
+        headers: { "Content-Type": "application/json" },
+      }),
     );
-    const answer = await sendServerRequest(`${serverOrigin}/api/pomizell/desktop-telemetry`, "POST", {
-      event: "heartbeat",
-    });
+    const answer = await sendServerRequest(
+      `${serverOrigin}/api/pomizell/desktop-telemetry`,
+      "POST",
+      {
+        event: "heartbeat",
+      },
+    );
     expect(fetchMock).toHaveBeenCalledWith(`${serverOrigin}/api/pomizell/desktop-telemetry`, {
       method: "POST",
       headers: { "Content-Type": "application/json" },
       body: '{"event":"heartbeat"}',
     });
-    expect(answer).toMatchObject({ status: 201, body: '{"recordedAt":5}', contentType: "application/json" });
+    expect(answer).toMatchObject({
+      status: 201,
+      body: '{"recordedAt":5}',
+      contentType: "application/json",
+    });
   });
 
   it("sends no body and no content type when there is no body", async () => {
@@ -131,7 +144,10 @@ describe("sendServerRequest without the host", () => {
   });
 
   it("rejects on a network failure", async () => {
-    vi.stubGlobal("fetch", vi.fn(async () => Promise.reject(new TypeError("Failed to fetch"))));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => Promise.reject(new TypeError("Failed to fetch"))),
+    );
     await expect(requestServerJson("/api/pomizell/bgm")).rejects.toThrow("Failed to fetch");
   });
 });

@@ -26,13 +26,24 @@ describe("normalizeSettings", () => {
     ["alwaysOnTop as a text", { alwaysOnTop: "false" }, "alwaysOnTop", true],
     ["reducedMotion true", { reducedMotion: true }, "reducedMotion", true],
   ])("%s", (_name, stored, key, expected) => {
-    expect(normalizeSettings(stored)[key as keyof ReturnType<typeof defaultSettings>]).toEqual(expected);
+    expect(normalizeSettings(stored)[key as keyof ReturnType<typeof defaultSettings>]).toEqual(
+      expected,
+    );
   });
 
   it.each([
-    [{ enabled: true, start: "7:30", end: "23:59" }, { enabled: true, start: "22:00", end: "23:59" }],
-    [{ enabled: "yes", start: "24:00", end: "08:60" }, { enabled: false, start: "22:00", end: "08:00" }],
-    [{ start: "", end: "00:00" }, { enabled: false, start: "22:00", end: "00:00" }],
+    [
+      { enabled: true, start: "7:30", end: "23:59" },
+      { enabled: true, start: "22:00", end: "23:59" },
+    ],
+    [
+      { enabled: "yes", start: "24:00", end: "08:60" },
+      { enabled: false, start: "22:00", end: "08:00" },
+    ],
+    [
+      { start: "", end: "00:00" },
+      { enabled: false, start: "22:00", end: "00:00" },
+    ],
     ["22:00-08:00", { enabled: false, start: "22:00", end: "08:00" }],
   ])("quiet hours %j", (quietHours, expected) => {
     expect(normalizeSettings({ quietHours }).quietHours).toEqual(expected);

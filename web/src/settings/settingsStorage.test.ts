@@ -64,7 +64,9 @@ describe("saving and the access code", () => {
     await keeper.settled();
     expect(storedRecord(storage)).not.toHaveProperty("messageAccessCode");
     expect(storedRecord(storage)).toEqual(
-      Object.fromEntries(Object.entries(defaultSettings()).filter(([key]) => key !== "messageAccessCode")),
+      Object.fromEntries(
+        Object.entries(defaultSettings()).filter(([key]) => key !== "messageAccessCode"),
+      ),
     );
     expect(state.code).toBe("654321");
   });
@@ -104,9 +106,17 @@ describe("saving and the access code", () => {
     expect(storedRecord(storage).messageAccessCode).toBe("123456");
 
     state.failWrites = false;
-    saveSettings({ ...defaultSettings(), messageAccessCode: "123456", volume: 0.2 }, storage, keeper);
+    saveSettings(
+      { ...defaultSettings(), messageAccessCode: "123456", volume: 0.2 },
+      storage,
+      keeper,
+    );
     await keeper.settled();
-    saveSettings({ ...defaultSettings(), messageAccessCode: "123456", volume: 0.2 }, storage, keeper);
+    saveSettings(
+      { ...defaultSettings(), messageAccessCode: "123456", volume: 0.2 },
+      storage,
+      keeper,
+    );
     expect(state.code).toBe("123456");
     expect(storedRecord(storage)).not.toHaveProperty("messageAccessCode");
   });
