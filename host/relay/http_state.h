@@ -1,0 +1,40 @@
+// HttpState: the one HTTP client of the server relay, shared by every request of the run.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace pomizell::relay {
+
+inline constexpr std::string_view kUserAgent = "PomizellDesktop/0.7.31";
+inline constexpr std::string_view kCreateClientFailedText = "failed to create http client";
+
+// The product uses the defaults. Tests point the client at their fake server with extra
+// host:port:address entries and trust its CA; nothing in the program sets these from outside.
+struct HttpStateOptions {
+  std::vector<std::string> extra_resolve;
+  std::string extra_ca_file;
+};
+
+// Cookies live in memory only, shared by every request; DNS answers, TLS sessions and open
+// connections are shared too, so requests on any thread reuse them. Safe to use from many threads.
+class HttpState {
+ public:
+  static Result<HttpState> create(HttpStateOptions options = {});
+
+  HttpState(HttpState&&) noexcept;
+  HttpState& operator=(HttpState&&) noexcept;
+  ~HttpState();
+
+  class Client;
+  Client& client() { return *client_; }
+
+ private:
+  explicit HttpState(std::unique_ptr<Client> client);
+  std::unique_ptr<Client> client_;
+};
+
+}  // namespace pomizell::relay
