@@ -84,8 +84,8 @@ describe("under the host on Windows", () => {
 
   it.each([
     ["not allowed", false, "id-1", []],
-    ["an empty id", true, "", ["native_notification_available"]],
-    ["no id", true, undefined, ["native_notification_available"]],
+    ["an empty id", true, "", []],
+    ["no id", true, undefined, []],
   ])("answers false for %s without sending", async (_name, allowed, alertId, commands) => {
     await expect(sendNotification("t", "b", allowed, alertId)).resolves.toBe(false);
     expect(host?.calls.map((call) => call.command)).toEqual(commands);

@@ -46,14 +46,15 @@ export async function sendNotification(
   alertId?: string,
 ): Promise<boolean> {
   if (!allowed) return false;
+  // The host needs the id to route a click back; without one it is not asked at all.
+  if (hasHost() && !alertId) return false;
   if (!(await hasNotificationPermission())) return false;
   if (!hasHost()) {
     showWebNotification(title, body, alertId);
     return true;
   }
-  if (!alertId) return false;
   try {
-    await sendDesktopNotification({ title, body, alertId });
+    await sendDesktopNotification({ title, body, alertId: alertId ?? "" });
     return true;
   } catch {
     return false;
