@@ -1,0 +1,132 @@
+#include "layout/window_layout_debouncer.h"
+
+#include <limits>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "layout/thread_name.h"
+#include "layout/window_layout_file.h"
+
+namespace pomizell::layout {
+
+namespace {
+
+struct WindowPlace {
+  shell::PhysicalPosition position;
+  shell::PhysicalSize size;
+};
+
+// Reads the window's outer position and inner size; nothing when the window is gone or cannot be
+// read. Waits for the UI thread, so it runs with no lock held.
+std::optional<WindowPlace> read_window_place(shell::App& app, const std::string& label) {
+  shell::WindowPtr window = app.window(label);
+  if (!window) return std::nullopt;
+  Result<shell::PhysicalPosition> position = window->outer_position();
+  if (!position) return std::nullopt;
+  Result<shell::PhysicalSize> size = window->inner_size();
+  if (!size) return std::nullopt;
+  return WindowPlace{*position, *size};
+}
+
+void saver_thread_main(shell::App& app, WindowLayoutDebouncer& debouncer, std::string label,
+                       uint64_t expected_count) {
+  name_current_thread(kLayoutSaverThreadName);
+  try {
+    run_layout_debounce(app, std::move(label), expected_count);
+  } catch (...) {
+    // Nothing leaves the thread; a guard it held has marked its lock broken.
+  }
+  debouncer.saver_ended();
+}
+
+void start_saver(shell::App& app, WindowLayoutDebouncer& debouncer, const std::string& label,
+                 uint64_t expected_count) {
+  debouncer.saver_started();
+  try {
+    std::thread(saver_thread_main, std::ref(app), std::ref(debouncer), label, expected_count)
+        .detach();
+  } catch (...) {
+    // Not reported: the entry stays, so later moves of this window only raise its count.
+    debouncer.saver_ended();
+  }
+}
+
+}  // namespace
+
+WindowLayoutDebouncer::WindowLayoutDebouncer()
+    : WindowLayoutDebouncer([] { std::this_thread::sleep_for(kLayoutSaveTick); }) {}
+
+WindowLayoutDebouncer::WindowLayoutDebouncer(TickWait wait_one_tick)
+    : wait_one_tick_(std::move(wait_one_tick)) {}
+
+void WindowLayoutDebouncer::saver_started() {
+  std::lock_guard lock(savers_mutex_);
+  ++running_savers_;
+}
+
+void WindowLayoutDebouncer::saver_ended() {
+  std::lock_guard lock(savers_mutex_);
+  --running_savers_;
+  savers_changed_.notify_all();
+}
+
+std::size_t WindowLayoutDebouncer::running_savers() const {
+  std::lock_guard lock(savers_mutex_);
+  return running_savers_;
+}
+
+bool WindowLayoutDebouncer::wait_until_no_saver(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(savers_mutex_);
+  return savers_changed_.wait_for(lock, limit, [this] { return running_savers_ == 0; });
+}
+
+void count_layout_change(shell::App& app, const std::string& label) {
+  WindowLayoutDebouncer* debouncer = app.state().try_get<WindowLayoutDebouncer>();
+  if (debouncer == nullptr) return;
+  std::optional<uint64_t> new_entry_count;
+  {
+    auto pending = debouncer->lock();
+    if (!pending) return;
+    auto [entry, is_new] = (*pending)->try_emplace(label, 0);
+    if (entry->second != std::numeric_limits<uint64_t>::max()) ++entry->second;
+    if (is_new) new_entry_count = entry->second;
+  }
+  if (new_entry_count) start_saver(app, *debouncer, label, *new_entry_count);
+}
+
+void cancel_pending_layout_save(shell::App& app, const std::string& label) {
+  WindowLayoutDebouncer* debouncer = app.state().try_get<WindowLayoutDebouncer>();
+  if (debouncer == nullptr) return;
+  auto pending = debouncer->lock();
+  if (pending) (*pending)->erase(label);
+}
+
+void run_layout_debounce(shell::App& app, std::string label, uint64_t expected_count) {
+  WindowLayoutDebouncer* debouncer = app.state().try_get<WindowLayoutDebouncer>();
+  if (debouncer == nullptr) return;
+  for (;;) {
+    debouncer->wait_one_tick();
+    const std::optional<WindowPlace> place = read_window_place(app, label);
+
+    auto pending = debouncer->lock();
+    if (!pending) return;
+    auto entry = (*pending)->find(label);
+    if (entry == (*pending)->end()) return;  // a sticky note closed meanwhile
+    if (entry->second != expected_count) {
+      expected_count = entry->second;
+      continue;
+    }
+    // Still for a whole tick. Saving under the debouncer lock orders this save before the one of a
+    // close request that comes now; writing the file never waits for the UI thread.
+    if (place) {
+      (void)save_window_layout(app, label, place->position.x, place->position.y, place->size.width,
+                               place->size.height, /*open=*/true,
+                               /*always_on_top=*/std::nullopt);
+    }
+    (*pending)->erase(entry);
+    return;
+  }
+}
+
+}  // namespace pomizell::layout

@@ -1,0 +1,120 @@
+#include "layout/window_layout_file.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "layout/layout_store_reader.h"
+#include "layout/layout_store_writer.h"
+
+namespace pomizell::layout {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kNoLocationText[] = "창 배치 저장 위치를 찾지 못했어요.";
+constexpr char kNoFolderText[] = "창 배치 저장 폴더를 만들지 못했어요.";
+constexpr char kLockBrokenText[] = "창 배치 저장소를 잠금 수 없어요.";
+constexpr char kSaveFailedText[] = "창 배치를 저장하지 못했어요.";
+
+std::optional<std::string> read_whole_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+bool write_whole_file(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  return !out.fail();
+}
+
+// Renames the temporary file over the layout file. Where a rename cannot replace what is there,
+// that is deleted and the rename tried once more.
+bool replace_with(const fs::path& temp, const fs::path& file) {
+  std::error_code error;
+  fs::rename(temp, file, error);
+  if (!error) return true;
+  fs::remove(file, error);
+  error.clear();
+  fs::rename(temp, file, error);
+  return !error;
+}
+
+WindowLayout merged_entry(const WindowLayoutStore& store, const std::string& label, int32_t x,
+                          int32_t y, uint32_t width, uint32_t height, bool open,
+                          std::optional<bool> always_on_top) {
+  auto stored = store.windows.find(label);
+  const bool stored_on_top = stored != store.windows.end() && stored->second.always_on_top;
+  return WindowLayout{x,
+                      y,
+                      std::max(width, kMinLayoutWidth),
+                      std::max(height, kMinLayoutHeight),
+                      open,
+                      always_on_top.value_or(stored_on_top)};
+}
+
+// The save itself; the caller holds WindowLayoutIo.
+Status merge_and_write(shell::App& app, const std::string& label, int32_t x, int32_t y,
+                       uint32_t width, uint32_t height, bool open,
+                       std::optional<bool> always_on_top) {
+  WindowLayoutStore store = load_layout_store(app);
+  store.windows.insert_or_assign(
+      label, merged_entry(store, label, x, y, width, height, open, always_on_top));
+  store.version = kLayoutStoreVersion;
+
+  Result<std::string> text = layout_store_text(store);
+  if (!text) return text.failure();
+  Result<fs::path> file = layout_file_path(app);
+  if (!file) return file.failure();
+  const fs::path temp = file->parent_path() / kLayoutTempFileName;
+  if (!write_whole_file(temp, *text)) return fail(kSaveFailedText);
+  if (!replace_with(temp, *file)) return fail(kSaveFailedText);
+  return {};
+}
+
+}  // namespace
+
+Result<fs::path> layout_file_path(shell::App& app) {
+  Result<fs::path> dir = app.app_data_dir();
+  if (!dir) return fail(kNoLocationText);
+  std::error_code error;
+  fs::create_directories(*dir, error);
+  if (error) return fail(kNoFolderText);
+  return *dir / kLayoutFileName;
+}
+
+WindowLayoutStore load_layout_store(shell::App& app) {
+  try {
+    Result<fs::path> file = layout_file_path(app);
+    if (!file) return {};
+    std::optional<std::string> text = read_whole_file(*file);
+    if (!text) return {};
+    return read_layout_store(*text);
+  } catch (...) {
+    return {};
+  }
+}
+
+Status save_window_layout(shell::App& app, const std::string& label, int32_t x, int32_t y,
+                          uint32_t width, uint32_t height, bool open,
+                          std::optional<bool> always_on_top) {
+  WindowLayoutIo* io = app.state().try_get<WindowLayoutIo>();
+  if (io == nullptr) return fail(kLockBrokenText);
+  try {
+    auto held = io->lock();
+    if (!held) return fail(kLockBrokenText);
+    return merge_and_write(app, label, x, y, width, height, open, always_on_top);
+  } catch (...) {
+    // The guard has marked the lock broken on the way out.
+    return fail(kSaveFailedText);
+  }
+}
+
+}  // namespace pomizell::layout
