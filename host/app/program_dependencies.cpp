@@ -8,7 +8,11 @@ namespace pomizell::app {
 
 RunDependencies program_dependencies() {
   RunDependencies dependencies;
-  dependencies.make_http_state = [] { return relay::HttpState::create(); };
+  dependencies.make_http_state = []() -> Result<std::shared_ptr<relay::HttpState>> {
+    auto state = relay::HttpState::create();
+    if (!state) return state.failure();
+    return std::make_shared<relay::HttpState>(std::move(*state));
+  };
   dependencies.make_builder = [] { return std::make_unique<shell::gtk::GtkShellApp>(); };
   dependencies.asset_table = [] { return assets::embedded_asset_table(); };
   dependencies.build_context = [](assets::AssetTable table) {
@@ -17,5 +21,7 @@ RunDependencies program_dependencies() {
   };
   return dependencies;
 }
+
+int run() { return run_with(program_dependencies()); }
 
 }  // namespace pomizell::app

@@ -71,6 +71,4 @@ int run_with(RunDependencies dependencies) {
   return *exit_code;
 }
 
-int run() { return run_with(program_dependencies()); }
-
 }  // namespace pomizell::app

@@ -5,6 +5,9 @@
 #include <asio/post.hpp>
 
 #include "commands/window_commands.h"
+#include "relay/http_relay.h"
+#include "relay/http_request_reader.h"
+#include "relay/http_state.h"
 #include "shell/arguments.h"
 #include "shell/shell_texts.h"
 
@@ -45,10 +48,9 @@ Result<shell::WindowPtr> calling_window(const Invocation& call) {
 // already answer as they will; the body itself answers that it is not available.
 template <class... Reads>
 void not_yet_available(Invocation& call, Reads... reads) {
-  for (const Status& read : {reads(call)...}) {
-    if (!read) return call.responder->reject(read.error());
-  }
-  call.responder->reject(kNotYetAvailable);
+  Status first_failure;
+  ((first_failure = first_failure ? reads(call) : first_failure), ...);
+  call.responder->reject(first_failure ? std::string(kNotYetAvailable) : first_failure.error());
 }
 
 template <class T>
@@ -102,12 +104,25 @@ void dispatch_sync(shell::App& app, Invocation& call) {
   if (name == "open_game_window") return not_yet_available(call);
 }
 
-void dispatch_async(shell::App&, TaskPools& pools, Invocation& call) {
+// `http_request`, on a worker: the shared client, then the request record.
+void relay_http_request(shell::App& app, Invocation& call) {
+  auto* state = app.state().try_get<relay::HttpState>();
+  if (!state) return call.responder->reject(shell::missing_state_text("HttpState"));
+  auto raw = read_argument<Json>(call.args, call.command, "request");
+  if (!raw) return call.responder->reject(raw.error());
+  auto request = relay::read_http_request(raw->dump());
+  if (!request) {
+    return call.responder->reject(shell::argument_error_text(call.command, "request", request.error()));
+  }
+  auto response = relay::http_request(*state, *request);
+  if (!response) return call.responder->reject(response.error());
+  call.responder->resolve(Json::parse(*response));
+}
+
+void dispatch_async(shell::App& app, TaskPools& pools, Invocation& call) {
   // The task owns the call; the responder answers from whichever thread the task ends on.
-  auto task = [call = std::move(call)]() mutable {
-    if (call.command == "http_request") {
-      return not_yet_available(call, argument<Json>("request"));
-    }
+  auto task = [&app, call = std::move(call)]() mutable {
+    if (call.command == "http_request") return relay_http_request(app, call);
     if (call.command == "open_reply_window") {
       return not_yet_available(call, argument<std::string>("accessCode"));
     }

@@ -1,5 +1,7 @@
 #include "commands/window_commands.h"
 
+#include "layout/window_layout_capture.h"
+
 namespace pomizell::commands {
 
 Status show_current_window_when_ready(shell::Window& window) {
@@ -8,7 +10,8 @@ Status show_current_window_when_ready(shell::Window& window) {
   return {};
 }
 
-Status close_current_window(shell::App&, shell::Window& window) {
+Status close_current_window(shell::App& app, shell::Window& window) {
+  (void)layout::save_layout_from_webview_window(app, window, false, std::nullopt);
   if (!window.close()) return fail("포스트잇을 닫지 못했어요.");
   return {};
 }

@@ -7,7 +7,8 @@
 namespace pomizell::relay {
 namespace {
 
-constexpr std::string_view kAcceptHeader = "Accept: application/json, application/xml, text/xml, */*";
+constexpr std::string_view kAcceptHeader =
+    "Accept: application/json, application/xml, text/xml, */*";
 
 bool curl_ready() {
   static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -72,8 +73,8 @@ std::unique_ptr<HttpState::Client> HttpState::Client::create(HttpStateOptions op
   bool ok = curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Client::lock) == CURLSHE_OK &&
             curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Client::unlock) == CURLSHE_OK &&
             curl_share_setopt(share, CURLSHOPT_USERDATA, client.get()) == CURLSHE_OK;
-  for (curl_lock_data data : {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS,
-                              CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT}) {
+  for (curl_lock_data data : {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION,
+                              CURL_LOCK_DATA_CONNECT}) {
     ok = ok && curl_share_setopt(share, CURLSHOPT_SHARE, data) == CURLSHE_OK;
   }
   if (!ok) return nullptr;
@@ -86,7 +87,32 @@ std::unique_ptr<HttpState::Client> HttpState::Client::create(HttpStateOptions op
   return client;
 }
 
-HttpState::Client::~Client() = default;
+HttpState::Client::~Client() {
+  // Handles go before the share they are attached to.
+  idle_.clear();
+}
+
+CurlEasy HttpState::Client::acquire() {
+  {
+    std::lock_guard lock(pool_mutex_);
+    if (!idle_.empty()) {
+      CurlEasy easy = std::move(idle_.back());
+      idle_.pop_back();
+      // Options go back to their defaults; open connections, the share and its cookies stay.
+      curl_easy_reset(easy.get());
+      return easy;
+    }
+  }
+  CurlEasy easy(curl_easy_init());
+  if (easy && curl_easy_setopt(easy.get(), CURLOPT_SHARE, share_.get()) != CURLE_OK) easy.reset();
+  return easy;
+}
+
+void HttpState::Client::release(CurlEasy easy) {
+  constexpr size_t kMaxIdleHandles = 8;
+  std::lock_guard lock(pool_mutex_);
+  if (idle_.size() < kMaxIdleHandles) idle_.push_back(std::move(easy));
+}
 
 void HttpState::Client::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
   static_cast<Client*>(self)->locks_[data].lock();
@@ -99,24 +125,24 @@ void HttpState::Client::unlock(CURL*, curl_lock_data data, void* self) {
 bool HttpState::Client::configure(CURL* easy, const ClientRequest& request, curl_slist* headers,
                                   long timeout_ms) const {
   const std::string user_agent(kUserAgent);
-  bool ok = curl_easy_setopt(easy, CURLOPT_SHARE, share_.get()) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent.c_str()) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.token().c_str()) ==
-                CURLE_OK;
+  bool ok =
+      curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent.c_str()) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.token().c_str()) == CURLE_OK;
   if (resolve_) ok = ok && curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_.get()) == CURLE_OK;
   if (!options_.extra_ca_file.empty()) {
     ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, options_.extra_ca_file.c_str()) == CURLE_OK;
   }
   if (request.json_body) {
-    ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                                static_cast<curl_off_t>(request.json_body->size())) == CURLE_OK &&
+    ok = ok &&
+         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                          static_cast<curl_off_t>(request.json_body->size())) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.json_body->data()) == CURLE_OK;
   } else if (request.method == HttpMethod::post()) {
     // A POST without body still says Content-Length: 0; the header list removes curl's form type.
@@ -127,8 +153,15 @@ bool HttpState::Client::configure(CURL* easy, const ClientRequest& request, curl
 }
 
 TransferResult HttpState::Client::send(const ClientRequest& request, long timeout_ms) {
-  CurlEasy easy(curl_easy_init());
+  CurlEasy easy = acquire();
   if (!easy) return {};
+  TransferResult result = transfer(easy.get(), request, timeout_ms);
+  release(std::move(easy));
+  return result;
+}
+
+TransferResult HttpState::Client::transfer(CURL* easy, const ClientRequest& request,
+                                           long timeout_ms) const {
   CurlSlist headers(curl_slist_append(nullptr, std::string(kAcceptHeader).c_str()));
   const auto add_header = [&headers](const char* header) {
     if (!headers) return;
@@ -140,22 +173,24 @@ TransferResult HttpState::Client::send(const ClientRequest& request, long timeou
   if (!headers) return {};
 
   TransferState state;
-  const bool configured =
-      configure(easy.get(), request, headers.get(), timeout_ms) &&
-      curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
-      curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, &state) == CURLE_OK &&
-      curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
-      curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &state) == CURLE_OK;
+  const bool configured = configure(easy, request, headers.get(), timeout_ms) &&
+                          curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
+                          curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state) == CURLE_OK &&
+                          curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
+                          curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state) == CURLE_OK;
   if (!configured) return {};
 
-  if (curl_easy_perform(easy.get()) != CURLE_OK) {
+  // The header list must outlive the transfer and not a later reuse of the handle.
+  const bool performed = curl_easy_perform(easy) == CURLE_OK;
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  if (!performed) {
     return {std::nullopt,
             state.head_complete ? TransferFailure::kDuringBody : TransferFailure::kBeforeHead};
   }
   long status = 0;
   char* effective_url = nullptr;
-  if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
-      curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &effective_url) != CURLE_OK ||
+  if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+      curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective_url) != CURLE_OK ||
       !effective_url || status <= 0 || status > 0xFFFF) {
     return {std::nullopt, TransferFailure::kBeforeHead};
   }

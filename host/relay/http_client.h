@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "relay/http_method.h"
 #include "relay/http_state.h"
@@ -58,13 +59,23 @@ class HttpState::Client {
   Client() = default;
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
   static void unlock(CURL*, curl_lock_data data, void* self);
+  TransferResult transfer(CURL* easy, const ClientRequest& request, long timeout_ms) const;
   bool configure(CURL* easy, const ClientRequest& request, curl_slist* headers,
                  long timeout_ms) const;
+
+  // A handle of the pool, reset, or a new one on the share; nullptr when none can be made.
+  CurlEasy acquire();
+  void release(CurlEasy easy);
 
   HttpStateOptions options_;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
   CurlShare share_;
   CurlSlist resolve_;
+  // Idle easy handles with their open connections. libcurl's shared connection cache is not safe
+  // across threads (a known libcurl bug), so connections are reused by reusing the handle that
+  // holds them, one thread at a time.
+  std::mutex pool_mutex_;
+  std::vector<CurlEasy> idle_;
 };
 
 }  // namespace pomizell::relay

@@ -45,7 +45,7 @@ Result<std::string> http_request(HttpState& state, const HttpRequest& request) {
   TransferResult transfer = state.client().send(client_request, kRequestTimeoutMs);
   if (!transfer.response) {
     return fail(std::string(transfer.failure == TransferFailure::kDuringBody ? kReadFailedText
-                                                                              : kConnectFailedText));
+                                                                             : kConnectFailedText));
   }
   const ClientResponse& response = *transfer.response;
 

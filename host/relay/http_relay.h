@@ -10,7 +10,8 @@
 namespace pomizell::relay {
 
 inline constexpr std::string_view kUnsupportedMethodText = "지원하지 않는 요청 방식이에요.";
-inline constexpr std::string_view kMethodNotAllowedText = "이 API에서 허용하지 않는 요청 방식이에요.";
+inline constexpr std::string_view kMethodNotAllowedText =
+    "이 API에서 허용하지 않는 요청 방식이에요.";
 inline constexpr std::string_view kConnectFailedText = "포미젤 서버에 연결하지 못했어요.";
 inline constexpr std::string_view kRedirectedText = "서버가 허용되지 않는 주소로 이동했어요.";
 inline constexpr std::string_view kReadFailedText = "서버 응답을 읽지 못했어요.";

@@ -19,7 +19,7 @@ struct HttpStateOptions {
   std::string extra_ca_file;
 };
 
-// Cookies live in memory only, shared by every request; DNS answers, TLS sessions and open
+// Cookies live in memory only, shared by every request; DNS answers, TLS sessions and idle
 // connections are shared too, so requests on any thread reuse them. Safe to use from many threads.
 class HttpState {
  public:

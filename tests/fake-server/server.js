@@ -7,26 +7,26 @@
 //
 // Once it listens it prints one line {"port": N} to standard output. See README.md for the route
 // fields and the control endpoint.
-'use strict';
+"use strict";
 
-const fs = require('node:fs');
-const https = require('node:https');
-const path = require('node:path');
+const fs = require("node:fs");
+const https = require("node:https");
+const path = require("node:path");
 
 function readArguments(argv) {
-  const options = { port: 0, host: '127.0.0.1', routes: null, cert: null, key: null };
+  const options = { port: 0, host: "127.0.0.1", routes: null, cert: null, key: null };
   for (let i = 0; i < argv.length; i += 2) {
-    const name = argv[i].replace(/^--/, '');
+    const name = argv[i].replace(/^--/, "");
     if (!(name in options)) throw new Error(`unknown option ${argv[i]}`);
-    options[name] = name === 'port' ? Number(argv[i + 1]) : argv[i + 1];
+    options[name] = name === "port" ? Number(argv[i + 1]) : argv[i + 1];
   }
-  if (!options.cert || !options.key) throw new Error('--cert and --key are required');
+  if (!options.cert || !options.key) throw new Error("--cert and --key are required");
   return options;
 }
 
 const options = readArguments(process.argv.slice(2));
 const defaultRoutes = JSON.parse(
-  fs.readFileSync(options.routes ?? path.join(__dirname, 'default-routes.json'), 'utf8'),
+  fs.readFileSync(options.routes ?? path.join(__dirname, "default-routes.json"), "utf8"),
 );
 let routes = [...defaultRoutes];
 let requestLog = [];
@@ -36,7 +36,7 @@ function sleep(ms) {
 }
 
 function splitUrl(rawUrl) {
-  const question = rawUrl.indexOf('?');
+  const question = rawUrl.indexOf("?");
   return question < 0
     ? { pathname: rawUrl, query: null }
     : { pathname: rawUrl.slice(0, question), query: rawUrl.slice(question + 1) };
@@ -60,9 +60,9 @@ function findRoute(method, pathname, query) {
 
 function bodyBytes(route, entry) {
   if (route.echo) return Buffer.from(JSON.stringify(entry));
-  if (route.bodyBase64 !== undefined) return Buffer.from(route.bodyBase64, 'base64');
+  if (route.bodyBase64 !== undefined) return Buffer.from(route.bodyBase64, "base64");
   if (route.json !== undefined) return Buffer.from(JSON.stringify(route.json));
-  return Buffer.from(route.body ?? '', 'utf8');
+  return Buffer.from(route.body ?? "", "utf8");
 }
 
 async function answer(response, route, entry) {
@@ -70,18 +70,18 @@ async function answer(response, route, entry) {
   const bytes = bodyBytes(route, entry);
   const headers = { ...(route.headers ?? {}) };
   if (route.json !== undefined || route.echo) {
-    headers['Content-Type'] ??= 'application/json; charset=utf-8';
+    headers["Content-Type"] ??= "application/json; charset=utf-8";
   }
   // Header values are written as Latin-1, so "\u00e9" reaches the client as the byte 0xE9.
   for (const [name, value] of Object.entries(headers)) response.setHeader(name, value);
   if (!route.bodyDelayMs) {
-    response.setHeader('Content-Length', bytes.length);
+    response.setHeader("Content-Length", bytes.length);
     response.writeHead(route.status ?? 200);
     response.end(bytes);
     return;
   }
   // A slow body: the head and the first half at once, the rest after bodyDelayMs.
-  response.setHeader('Content-Length', bytes.length);
+  response.setHeader("Content-Length", bytes.length);
   response.writeHead(route.status ?? 200);
   const half = Math.floor(bytes.length / 2);
   response.write(bytes.subarray(0, half));
@@ -91,32 +91,38 @@ async function answer(response, route, entry) {
 
 function handleControl(request, response, pathname, body) {
   const reply = (status, value) => {
-    response.writeHead(status, { 'Content-Type': 'application/json' });
+    response.writeHead(status, { "Content-Type": "application/json" });
     response.end(JSON.stringify(value));
   };
-  if (pathname === '/__control/log' && request.method === 'GET') return reply(200, requestLog);
-  if (pathname === '/__control/reset' && request.method === 'POST') {
+  if (pathname === "/__control/log" && request.method === "GET") return reply(200, requestLog);
+  if (pathname === "/__control/reset" && request.method === "POST") {
     routes = [...defaultRoutes];
     requestLog = [];
     return reply(200, { ok: true });
   }
-  if (pathname === '/__control/routes' && request.method === 'POST') {
-    const update = JSON.parse(body.toString('utf8'));
+  if (pathname === "/__control/routes" && request.method === "POST") {
+    let update;
+    try {
+      update = JSON.parse(body.toString("utf8"));
+    } catch {
+      return reply(400, { error: "the body is not JSON" });
+    }
+    if (!Array.isArray(update?.routes)) return reply(400, { error: '"routes" must be an array' });
     routes = update.replace ? [...update.routes] : [...routes, ...update.routes];
     return reply(200, { ok: true, routes: routes.length });
   }
-  return reply(404, { error: 'unknown control request' });
+  return reply(404, { error: "unknown control request" });
 }
 
 const server = https.createServer(
   { cert: fs.readFileSync(options.cert), key: fs.readFileSync(options.key) },
   (request, response) => {
     const chunks = [];
-    request.on('data', (chunk) => chunks.push(chunk));
-    request.on('end', () => {
+    request.on("data", (chunk) => chunks.push(chunk));
+    request.on("end", () => {
       const body = Buffer.concat(chunks);
       const { pathname, query } = splitUrl(request.url);
-      if (pathname.startsWith('/__control/')) {
+      if (pathname.startsWith("/__control/")) {
         handleControl(request, response, pathname, body);
         return;
       }
@@ -127,13 +133,14 @@ const server = https.createServer(
         query,
         headers: request.headers,
         rawHeaders: request.rawHeaders,
-        body: body.toString('utf8'),
+        body: body.toString("utf8"),
+        remotePort: request.socket.remotePort,
         time: Date.now(),
       };
       requestLog.push(entry);
       const route = findRoute(request.method, pathname, query) ?? {
         status: 404,
-        json: { error: 'not found' },
+        json: { error: "not found" },
       };
       answer(response, route, entry).catch(() => response.destroy());
     });
@@ -144,4 +151,4 @@ server.keepAliveTimeout = 60_000;
 server.listen(options.port, options.host, () => {
   process.stdout.write(`${JSON.stringify({ port: server.address().port })}\n`);
 });
-process.on('SIGTERM', () => process.exit(0));
+process.on("SIGTERM", () => process.exit(0));

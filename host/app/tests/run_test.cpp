@@ -1,1 +1,135 @@
+#include "app/run.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+
+#include "relay/http_state.h"
+
+namespace pomizell::app {
+namespace {
+
+// What the builder saw; it outlives the builder, which `run_with` destroys before it returns.
+struct Registrations {
+  bool loop_ran = false;
+  std::vector<shell::Facility> facilities;
+  std::vector<std::string> hooks;
+  std::vector<std::string> state_order;
+};
+
+// Records what `run` registers; its event loop ends at once with the given answer.
+class RecordingBuilder : public shell::AppBuilder {
+ public:
+  RecordingBuilder(Result<int> answer, Registrations* seen) : answer_(std::move(answer)), seen_(seen) {}
+  shell::ManagedState& state() override { return state_; }
+  void add_facility(shell::Facility facility) override { seen_->facilities.push_back(facility); }
+  void on_invoke(shell::InvokeHandler) override { seen_->hooks.push_back("invoke"); }
+  void on_setup(shell::SetupHook) override { seen_->hooks.push_back("setup"); }
+  void on_window_event(shell::WindowEventHook) override { seen_->hooks.push_back("window-event"); }
+  Result<int> run(config::AppContext) override {
+    seen_->loop_ran = true;
+    seen_->state_order = state_.registration_order();
+    return answer_;
+  }
+
+ private:
+  shell::ManagedState state_;
+  Result<int> answer_;
+  Registrations* seen_;
+};
+
+class RunTest : public ::testing::Test {
+ protected:
+  RunDependencies dependencies(Result<int> answer = 0) {
+    RunDependencies d;
+    d.make_http_state = []() -> Result<std::shared_ptr<relay::HttpState>> {
+      auto state = relay::HttpState::create();
+      if (!state) return state.failure();
+      return std::make_shared<relay::HttpState>(std::move(*state));
+    };
+    d.make_builder = [this, answer] { return std::make_unique<RecordingBuilder>(answer, &seen); };
+    d.asset_table = [] { return assets::AssetTable(); };
+    d.build_context = [](assets::AssetTable table) {
+      static const uint8_t pixels[4096] = {};
+      return config::build_app_context(std::move(table), {pixels, 32, 32});
+    };
+    d.errors = errors_ = std::tmpfile();
+    return d;
+  }
+
+  std::string error_output() {
+    std::rewind(errors_);
+    std::string text;
+    for (int c; (c = std::fgetc(errors_)) != EOF;) text += static_cast<char>(c);
+    return text;
+  }
+
+  void TearDown() override {
+    if (errors_) std::fclose(errors_);
+  }
+
+  Registrations seen;
+  std::FILE* errors_ = nullptr;
+};
+
+TEST_F(RunTest, RegistersStateFacilitiesAndHooksInOrderThenRunsTheLoop) {
+  EXPECT_EQ(run_with(dependencies(0)), 0);
+  ASSERT_TRUE(seen.loop_ran);
+  EXPECT_EQ(seen.state_order, (std::vector<std::string>{"HttpState", "WindowLayoutDebouncer",
+                                                       "WindowLayoutIo", "WindowOpacityStyles"}));
+  using shell::Facility;
+  EXPECT_EQ(seen.facilities,
+            (std::vector<Facility>{Facility::kNotifications, Facility::kProcessRestart,
+                                   Facility::kUpdater, Facility::kUrlOpener, Facility::kAutostart,
+                                   Facility::kSecretStore}));
+  EXPECT_EQ(seen.hooks, (std::vector<std::string>{"invoke", "setup", "window-event"}));
+  EXPECT_EQ(error_output(), "");
+}
+
+TEST_F(RunTest, TheLoopsExitCodeIsTheProcesss) {
+  EXPECT_EQ(run_with(dependencies(7)), 7);
+}
+
+TEST_F(RunTest, FatalStartUpPathsEndWith101AndTheirMessage) {
+  struct Case {
+    const char* name;
+    std::function<void(RunDependencies&)> break_it;
+    const char* message;
+  } cases[] = {
+      {"http client",
+       [](RunDependencies& d) {
+         d.make_http_state = [] { return Result<std::shared_ptr<relay::HttpState>>(fail("no tls")); };
+       },
+       "failed to create http client"},
+      {"context thread",
+       [](RunDependencies& d) { d.context_stack = std::numeric_limits<std::size_t>::max(); },
+       "unable to create thread with 8MiB stack"},
+      {"context build",
+       [](RunDependencies& d) {
+         d.build_context = [](assets::AssetTable) {
+           return Result<config::AppContext>(fail("a fixed value did not parse"));
+         };
+       },
+       "failed to build the generated application context"},
+  };
+  for (const Case& c : cases) {
+    seen = {};
+    RunDependencies d = dependencies();
+    c.break_it(d);
+    EXPECT_EQ(run_with(std::move(d)), kFatalExitCode) << c.name;
+    EXPECT_FALSE(seen.loop_ran) << c.name;
+    EXPECT_NE(error_output().find(c.message), std::string::npos) << c.name << ": " << error_output();
+    std::fclose(errors_);
+    errors_ = nullptr;
+  }
+}
+
+TEST_F(RunTest, AnApplicationThatCannotBeBuiltEndsWith101) {
+  EXPECT_EQ(run_with(dependencies(fail("cannot open the display"))), kFatalExitCode);
+  EXPECT_NE(error_output().find("error while running Pomizell: cannot open the display"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace pomizell::app

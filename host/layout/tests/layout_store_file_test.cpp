@@ -191,6 +191,8 @@ std::vector<FileCase> file_cases() {
   };
 }
 
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
+
 class LayoutFileCase : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(LayoutFileCase, GivesItsStoreAndTheNextSaveWritesTheExpectedFile) {

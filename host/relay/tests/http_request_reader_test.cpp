@@ -68,12 +68,13 @@ TEST(HttpRequestReader, ReadsFieldsAndBody) {
   EXPECT_EQ(array->method, "POST");
   EXPECT_FALSE(array->body.has_value());
 
-  const Result<HttpRequest> last_wins = read_http_request(
-      R"({"method":"GET","url":"u","body":{"k":1,"k":2}})");
+  const Result<HttpRequest> last_wins =
+      read_http_request(R"({"method":"GET","url":"u","body":{"k":1,"k":2}})");
   ASSERT_TRUE(last_wins.ok());
   EXPECT_EQ(last_wins->body->dump(), R"({"k":2})");
 
-  const Result<HttpRequest> falsy_body = read_http_request(R"({"method":"GET","url":"u","body":0})");
+  const Result<HttpRequest> falsy_body =
+      read_http_request(R"({"method":"GET","url":"u","body":0})");
   ASSERT_TRUE(falsy_body.ok());
   ASSERT_TRUE(falsy_body->body.has_value());
   EXPECT_EQ(falsy_body->body->dump(), "0");

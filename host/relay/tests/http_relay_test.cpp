@@ -1,0 +1,287 @@
+// The relay against the fake game server on loopback.
+#include "relay/http_relay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "fake_server.h"
+#include "relay/server_allowlist.h"
+
+namespace pomizell::relay {
+namespace {
+
+using nlohmann::json;
+using testing::FakeServer;
+
+class HttpRelayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new FakeServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(server_->running()) << "the fake server did not start";
+    server_->reset();
+    Result<HttpState> created = HttpState::create(server_->client_options());
+    ASSERT_TRUE(created.ok());
+    state_.emplace(std::move(created).value());
+  }
+
+  static std::string url(const std::string& path) { return server_->origin() + path; }
+
+  Result<std::string> send(const std::string& method, const std::string& path,
+                           std::optional<json> body = std::nullopt) {
+    return http_request(*state_, HttpRequest{method, url(path), std::move(body)});
+  }
+
+  // Sends and returns the parsed HttpResponse; fails the test when the command fails.
+  json send_ok(const std::string& method, const std::string& path,
+               std::optional<json> body = std::nullopt) {
+    const Result<std::string> result = send(method, path, std::move(body));
+    EXPECT_TRUE(result.ok()) << path << ": " << (result.ok() ? "" : result.error());
+    return result.ok() ? json::parse(*result) : json();
+  }
+
+  static json route(const std::string& path, json fields) {
+    fields["path"] = path;
+    return fields;
+  }
+
+  static json last_request() {
+    const json log = server_->log();
+    return log.empty() ? json() : log.back();
+  }
+
+  static FakeServer* server_;
+  std::optional<HttpState> state_;
+};
+
+FakeServer* HttpRelayTest::server_ = nullptr;
+
+constexpr char kSnapshot[] = "/api/pomizell/desktop-snapshot";
+constexpr char kBgm[] = "/api/pomizell/bgm";
+constexpr char kMessages[] = "/api/pomizell/messages";
+constexpr char kTelemetry[] = "/api/pomizell/desktop-telemetry";
+
+TEST_F(HttpRelayTest, AnswersTheResponseAsCompactJsonInKeyOrder) {
+  server_->add_routes({route(
+      kBgm, {{"body", "{\"tracks\":[]}"}, {"headers", {{"Content-Type", "application/json"}}}})});
+  const Result<std::string> result = send("GET", kBgm);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(*result,
+            "{\"status\":200,\"body\":\"{\\\"tracks\\\":[]}\",\"contentType\":"
+            "\"application/json\",\"finalUrl\":\"" +
+                url(kBgm) + "\"}");
+}
+
+TEST_F(HttpRelayTest, SendsUserAgentAcceptAndNoBodyForAGet) {
+  send_ok("GET", kSnapshot);
+  const json request = last_request();
+  EXPECT_EQ(request["method"], "GET");
+  EXPECT_EQ(request["url"], kSnapshot);
+  EXPECT_EQ(request["headers"]["user-agent"], "PomizellDesktop/0.7.31");
+  EXPECT_EQ(request["headers"]["accept"], "application/json, application/xml, text/xml, */*");
+  EXPECT_FALSE(request["headers"].contains("content-type"));
+  EXPECT_EQ(request["body"], "");
+}
+
+TEST_F(HttpRelayTest, EveryStatusResolvesAndNoRedirectIsFollowed) {
+  struct StatusCase {
+    int status;
+    std::string body;
+  };
+  const std::vector<StatusCase> cases = {
+      {201, "made"},
+      {204, ""},
+      {301, "moved"},
+      {302, "found"},
+      {404, "{\"error\":\"none\"}"},
+      {418, "teapot"},
+      {500, "broken"},
+      {503, ""},
+      {599, "odd"},
+  };
+  for (const StatusCase& test : cases) {
+    server_->reset();
+    json fields = {{"status", test.status}, {"body", test.body}};
+    if (test.status / 100 == 3) {
+      fields["headers"] = {{"Location", url("/api/pomizell/dialogue")}};
+    }
+    server_->add_routes({route(kBgm, fields)});
+    const json response = send_ok("GET", kBgm);
+    EXPECT_EQ(response["status"], test.status);
+    EXPECT_EQ(response["body"], test.body);
+    EXPECT_EQ(response["finalUrl"], url(kBgm));
+    EXPECT_EQ(server_->log().size(), 1u) << "status " << test.status;
+  }
+}
+
+TEST_F(HttpRelayTest, ContentTypeByTheVisibleAsciiRule) {
+  struct TypeCase {
+    json headers;
+    std::string expected;
+  };
+  const std::vector<TypeCase> cases = {
+      {json::object(), ""},
+      {{{"Content-Type", "text/plain; charset=utf-8"}}, "text/plain; charset=utf-8"},
+      {{{"Content-Type", "text/plain;\tcharset=utf-8"}}, "text/plain;\tcharset=utf-8"},
+      {{{"Content-Type", "text/plain; name=\u00e9"}}, ""},
+      {{{"Content-Type", "text/\u0080plain"}}, ""},
+      {{{"Content-Type", "  application/json  "}}, "application/json"},
+      {{{"Content-Type", {"text/first", "text/second"}}}, "text/first"},
+  };
+  for (const TypeCase& test : cases) {
+    server_->reset();
+    server_->add_routes({route(kBgm, {{"body", "x"}, {"headers", test.headers}})});
+    EXPECT_EQ(send_ok("GET", kBgm)["contentType"], test.expected) << test.headers.dump();
+  }
+}
+
+TEST_F(HttpRelayTest, InvalidUtf8InTheBodyBecomesReplacementCharacters) {
+  // "ok", 0xFF, "!", 0xC3 (cut short), "\u00e9"
+  server_->add_routes({route(kBgm, {{"bodyBase64", "b2v/IcPDqQ=="}})});
+  EXPECT_EQ(send_ok("GET", kBgm)["body"], "ok\xEF\xBF\xBD!\xEF\xBF\xBD\xC3\xA9");
+}
+
+TEST_F(HttpRelayTest, BodyIsSentAsCompactJsonWithSortedKeys) {
+  const Result<HttpRequest> request =
+      read_http_request("{\"method\":\"POST\",\"url\":\"" + url(kMessages) +
+                        "\",\"body\":{\"b\":1,\"a\":{\"z\":[1, 2],\"y\":null},\"B\":\"\u00e9\"}}");
+  ASSERT_TRUE(request.ok());
+  ASSERT_TRUE(http_request(*state_, *request).ok());
+  const json sent = last_request();
+  EXPECT_EQ(sent["body"], "{\"B\":\"\u00e9\",\"a\":{\"y\":null,\"z\":[1,2]},\"b\":1}");
+  EXPECT_EQ(sent["headers"]["content-type"], "application/json");
+}
+
+TEST_F(HttpRelayTest, NullBodySendsNoBodyAndNoContentType) {
+  for (const std::string& text : {"[\"POST\",\"" + url(kTelemetry) + "\",null]",
+                                  "{\"method\":\"POST\",\"url\":\"" + url(kTelemetry) + "\"}"}) {
+    server_->reset();
+    const Result<HttpRequest> request = read_http_request(text);
+    ASSERT_TRUE(request.ok());
+    ASSERT_TRUE(http_request(*state_, *request).ok());
+    const json sent = last_request();
+    EXPECT_EQ(sent["method"], "POST");
+    EXPECT_EQ(sent["body"], "");
+    EXPECT_FALSE(sent["headers"].contains("content-type")) << sent["headers"].dump();
+  }
+}
+
+TEST_F(HttpRelayTest, RefusalsComeBeforeAnyRequest) {
+  struct RefusalCase {
+    std::string method;
+    std::string url;
+    std::string_view expected;
+  };
+  const std::vector<RefusalCase> cases = {
+      {"GET", "not a url", kInvalidUrlText},
+      {"GE T", "not a url", kInvalidUrlText},
+      {"GET", url(kSnapshot) + "?", kRefusedUrlText},
+      {"GET", "http://orilune.example/api/pomizell/bgm", kRefusedUrlText},
+      {"GE T", url(kSnapshot), kUnsupportedMethodText},
+      {"", url(kSnapshot), kUnsupportedMethodText},
+      {"get", url(kSnapshot), kMethodNotAllowedText},
+      {"POST", url(kSnapshot), kMethodNotAllowedText},
+      {"GET", url(kMessages), kMethodNotAllowedText},
+      {"DELETE", url(kMessages), kMethodNotAllowedText},
+  };
+  for (const RefusalCase& test : cases) {
+    const Result<std::string> result =
+        http_request(*state_, HttpRequest{test.method, test.url, std::nullopt});
+    ASSERT_FALSE(result.ok()) << test.method << " " << test.url;
+    EXPECT_EQ(result.error(), test.expected) << test.method << " " << test.url;
+  }
+  EXPECT_TRUE(server_->log().empty());
+}
+
+TEST_F(HttpRelayTest, CookiesGoWithLaterCallsAndEndWithTheClient) {
+  server_->add_routes({route(
+      kBgm, {{"headers", {{"Set-Cookie", {"session=abc; Path=/", "theme=dark; Path=/api"}}}}})});
+  send_ok("GET", kBgm);
+  EXPECT_FALSE(last_request()["headers"].contains("cookie"));
+
+  // Another thread uses the same client and sees the cookies.
+  std::thread([this] { send_ok("GET", kSnapshot); }).join();
+  const std::string cookie = last_request()["headers"].value("cookie", "");
+  EXPECT_NE(cookie.find("session=abc"), std::string::npos) << cookie;
+  EXPECT_NE(cookie.find("theme=dark"), std::string::npos) << cookie;
+
+  // A new client, as after a restart, has none.
+  Result<HttpState> restarted = HttpState::create(server_->client_options());
+  ASSERT_TRUE(restarted.ok());
+  ASSERT_TRUE(http_request(*restarted, HttpRequest{"GET", url(kSnapshot), std::nullopt}).ok());
+  EXPECT_FALSE(last_request()["headers"].contains("cookie"));
+}
+
+TEST_F(HttpRelayTest, SequentialCallsReuseTheConnectionAndConcurrentCallsAllSucceed) {
+  for (int i = 0; i < 3; ++i) send_ok("GET", kSnapshot);
+  std::set<int> sequential_ports;
+  for (const json& entry : server_->log()) sequential_ports.insert(entry["remotePort"].get<int>());
+  EXPECT_EQ(sequential_ports.size(), 1u) << "sequential calls opened new connections";
+
+  server_->reset();
+  constexpr int kThreads = 8;
+  constexpr int kCallsEach = 5;
+  std::vector<std::future<int>> workers;
+  for (int t = 0; t < kThreads; ++t) {
+    workers.push_back(std::async(std::launch::async, [this] {
+      int ok = 0;
+      for (int i = 0; i < kCallsEach; ++i) ok += send("GET", kSnapshot).ok();
+      return ok;
+    }));
+  }
+  int succeeded = 0;
+  for (auto& worker : workers) succeeded += worker.get();
+  EXPECT_EQ(succeeded, kThreads * kCallsEach);
+  EXPECT_EQ(server_->log().size(), static_cast<size_t>(kThreads * kCallsEach));
+}
+
+TEST_F(HttpRelayTest, UntrustedCertificateOrNoServerFailsToConnect) {
+  HttpStateOptions untrusted = server_->client_options();
+  untrusted.extra_ca_file.clear();
+  Result<HttpState> system_trust = HttpState::create(untrusted);
+  ASSERT_TRUE(system_trust.ok());
+  const Result<std::string> tls =
+      http_request(*system_trust, HttpRequest{"GET", url(kSnapshot), std::nullopt});
+  ASSERT_FALSE(tls.ok());
+  EXPECT_EQ(tls.error(), kConnectFailedText);
+
+  HttpStateOptions nobody = server_->client_options();
+  nobody.extra_resolve = {std::string("orilune.example:1:127.0.0.1")};
+  Result<HttpState> closed_port = HttpState::create(nobody);
+  ASSERT_TRUE(closed_port.ok());
+  const Result<std::string> refused = http_request(
+      *closed_port, HttpRequest{"GET", "https://orilune.example:1/api/pomizell/bgm", std::nullopt});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), kConnectFailedText);
+}
+
+// The two slow cases run side by side, so the test takes about 15 s instead of 30 s.
+TEST_F(HttpRelayTest, FifteenSecondLimitForTheHeadAndForTheBody) {
+  server_->add_routes({route(kBgm, {{"delayMs", 20'000}, {"body", "late"}}),
+                       route(kSnapshot, {{"bodyDelayMs", 20'000}, {"body", "slow body text"}})});
+  const auto started = std::chrono::steady_clock::now();
+  auto slow_head = std::async(std::launch::async, [this] { return send("GET", kBgm); });
+  auto slow_body = std::async(std::launch::async, [this] { return send("GET", kSnapshot); });
+  const Result<std::string> head = slow_head.get();
+  const Result<std::string> body = slow_body.get();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_FALSE(head.ok());
+  EXPECT_EQ(head.error(), kConnectFailedText);
+  ASSERT_FALSE(body.ok());
+  EXPECT_EQ(body.error(), kReadFailedText);
+  EXPECT_GE(seconds, 14.5);
+  EXPECT_LT(seconds, 19.0);
+}
+
+}  // namespace
+}  // namespace pomizell::relay

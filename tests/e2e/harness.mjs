@@ -1,0 +1,159 @@
+// Starts the real program in the current desktop session and speaks to it from outside: through
+// its test control channel (script in a window's page) and through the X tools a user's desktop
+// would use.
+import { execFile, spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, existsSync, readFileSync } from "node:fs";
+import { createConnection } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+
+const run = promisify(execFile);
+export const sourceDir = process.env.POMIZELL_SOURCE_DIR ?? process.cwd();
+export const artifactsDir = join(sourceDir, "tests", "artifacts");
+export const settings = JSON.parse(
+  readFileSync(join(sourceDir, "config", "build-settings.json"), "utf8"),
+);
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export async function waitFor(check, { timeout = 15000, interval = 100, what = "condition" } = {}) {
+  const deadline = Date.now() + timeout;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(interval);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+}
+
+class Control {
+  constructor(socketPath) {
+    this.socketPath = socketPath;
+    this.queue = [];
+    this.buffer = "";
+  }
+
+  async connect() {
+    await waitFor(() => existsSync(this.socketPath), { what: "the control socket" });
+    this.socket = createConnection(this.socketPath);
+    await new Promise((resolve, reject) => {
+      this.socket.once("connect", resolve);
+      this.socket.once("error", reject);
+    });
+    this.socket.setEncoding("utf8");
+    this.socket.on("data", (chunk) => {
+      this.buffer += chunk;
+      let newline;
+      while ((newline = this.buffer.indexOf("\n")) >= 0) {
+        const line = this.buffer.slice(0, newline);
+        this.buffer = this.buffer.slice(newline + 1);
+        this.queue.shift()?.(JSON.parse(line));
+      }
+    });
+  }
+
+  request(message) {
+    return new Promise((resolve) => {
+      this.queue.push(resolve);
+      this.socket.write(JSON.stringify(message) + "\n");
+    });
+  }
+
+  close() {
+    this.socket?.destroy();
+  }
+}
+
+export class Program {
+  static async start({ env = {} } = {}) {
+    const binary = process.env.POMIZELL_E2E_BINARY;
+    if (!binary) throw new Error("POMIZELL_E2E_BINARY is not set");
+    const dir = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "pomizell-"));
+    const socketPath = join(dir, "control.sock");
+    const program = new Program();
+    program.stderr = "";
+    program.process = spawn(binary, [], {
+      env: { ...process.env, POMIZELL_TEST_CONTROL: socketPath, ...env },
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    program.process.stderr.setEncoding("utf8");
+    program.process.stderr.on("data", (chunk) => (program.stderr += chunk));
+    program.exited = new Promise((resolve) =>
+      program.process.once("exit", (code, signal) => resolve({ code, signal })),
+    );
+    program.control = new Control(socketPath);
+    await program.control.connect();
+    return program;
+  }
+
+  // Runs `body` as the body of an async function in the window's page; answers its JSON value.
+  async evaluate(body, window = "main") {
+    const answer = await this.control.request({ op: "eval", window, script: body });
+    if (!answer.ok) throw new Error(`script failed in ${window}: ${answer.error}`);
+    return answer.value;
+  }
+
+  async windows() {
+    return (await this.control.request({ op: "windows" })).value;
+  }
+
+  async waitForPage(window = "main") {
+    await waitFor(
+      () => this.evaluate("return document.readyState === 'complete' && !!document.body", window),
+      { what: `the page of ${window}` },
+    );
+  }
+
+  async stop() {
+    this.control.close();
+    if (this.process.exitCode === null && this.process.signalCode === null) {
+      this.process.kill("SIGTERM");
+    }
+    return this.exited;
+  }
+}
+
+export async function x(tool, ...args) {
+  const { stdout } = await run(tool, args, { encoding: "utf8" });
+  return stdout;
+}
+
+// The X window id of the first top-level window whose name is exactly `name`.
+export async function findWindow(name) {
+  return waitFor(
+    async () => {
+      const ids = (await x("xdotool", "search", "--onlyvisible", "--name", `^${name}$`))
+        .trim()
+        .split("\n")
+        .filter(Boolean);
+      return ids[0];
+    },
+    { what: `a window named ${name}` },
+  );
+}
+
+export async function geometry(id) {
+  const info = await x("xwininfo", "-id", id);
+  const number = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1]);
+  return {
+    x: number("Absolute upper-left X"),
+    y: number("Absolute upper-left Y"),
+    width: number("Width"),
+    height: number("Height"),
+  };
+}
+
+// Saves what the window shows (the whole screen without an id) as tests/artifacts/<name>.png.
+// Without a compositor the transparent parts of a window show as black.
+export async function screenshot(name, windowId = "root") {
+  mkdirSync(artifactsDir, { recursive: true });
+  const file = join(artifactsDir, `${name}.png`);
+  await x("import", "-window", windowId, file);
+  return file;
+}
