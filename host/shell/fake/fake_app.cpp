@@ -62,7 +62,7 @@ FakeWindowPtr FakeApp::add_window(const WindowSpec& spec) {
   });
 }
 
-// On the UI thread: the window as the spec asks for it, placed on the primary monitor.
+// On the UI thread: the window as its WindowSpec asks for it, placed on the primary monitor.
 FakeWindowPtr FakeApp::make_window(const WindowSpec& spec) {
   const Monitor primary = monitors().empty() ? default_monitor() : monitors().front();
   const double scale = primary.scale_factor;

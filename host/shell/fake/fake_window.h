@@ -102,7 +102,7 @@ class FakeWindow final : public Window, public std::enable_shared_from_this<Fake
   void user_unfocus();
   // The close button: a close request that the hook may refuse. True when the window stays open.
   bool user_close();
-  // The main frame finished loading: runs the spec's on_page_load.
+  // The main frame finished loading: runs the WindowSpec's on_page_load.
   void finish_page_load();
 
  private:
