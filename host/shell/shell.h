@@ -21,6 +21,8 @@ namespace pomizell::shell {
 
 using Json = nlohmann::json;
 
+class App;
+
 struct PhysicalPosition {
   int32_t x = 0;
   int32_t y = 0;
@@ -132,6 +134,41 @@ struct WindowSpec {
   std::function<void(Window&)> on_page_load;
 };
 
+// Pixel bytes the program keeps for the whole run: 8-bit RGBA, rows top to bottom.
+struct IconPixels {
+  const uint8_t* rgba = nullptr;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+struct TrayMenuItem {
+  std::string id;    // empty for a separator
+  std::string text;  // empty for a separator
+  bool separator = false;
+};
+
+enum class TrayMouseButton { kLeft, kRight, kMiddle };
+enum class TrayButtonState { kDown, kUp };
+enum class TrayIconEventKind { kClick, kDoubleClick, kEnter, kLeave, kMove };
+
+struct TrayIconEvent {
+  TrayIconEventKind kind = TrayIconEventKind::kClick;
+  TrayMouseButton button = TrayMouseButton::kLeft;
+  TrayButtonState state = TrayButtonState::kUp;
+};
+
+struct TraySpec {
+  std::string id;
+  std::string tooltip;
+  std::optional<IconPixels> icon;
+  std::vector<TrayMenuItem> menu;
+  // Off: a left click reaches on_icon_event and opens no menu; a right click opens the menu.
+  bool menu_on_left_click = false;
+  // Called on the UI thread.
+  std::function<void(App&, const std::string& item_id)> on_menu_item;
+  std::function<void(App&, const TrayIconEvent&)> on_icon_event;
+};
+
 // The application as the host's commands, hooks and threads see it. Thread-safe.
 class App {
  public:
@@ -154,6 +191,18 @@ class App {
   virtual Result<std::filesystem::path> app_data_dir() = 0;
   // Hands a link to the desktop's default handler.
   virtual Status open_url(const std::string& url) = 0;
+
+  // The process's identity towards the desktop (program, window class and desktop-entry name; the
+  // AppUserModelID on Windows).
+  virtual Status set_process_identity(const std::string& application_identifier) {
+    (void)application_identifier;
+    return fail("이 환경에서는 프로그램 이름을 정할 수 없어요.");
+  }
+  // Builds the tray icon with its menu; the shell keeps it for the rest of the run.
+  virtual Status create_tray(const TraySpec& spec) {
+    (void)spec;
+    return fail("이 환경에는 알림 영역이 없어요.");
+  }
 
   virtual ManagedState& state() = 0;
   template <class T>
