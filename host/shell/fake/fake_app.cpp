@@ -20,7 +20,8 @@ uint32_t to_physical_length(double logical, double scale) {
 
 }  // namespace
 
-FakeApp::FakeApp() : monitors_{default_monitor()}, data_dir_(temp_.path() / "app-data") {}
+FakeApp::FakeApp(std::chrono::milliseconds ui_answer_limit)
+    : monitors_{default_monitor()}, data_dir_(temp_.path() / "app-data"), ui_(ui_answer_limit) {}
 
 FakeApp::~FakeApp() = default;
 
@@ -64,7 +65,8 @@ FakeWindowPtr FakeApp::add_window(const WindowSpec& spec) {
 
 // On the UI thread: the window as its WindowSpec asks for it, placed on the primary monitor.
 FakeWindowPtr FakeApp::make_window(const WindowSpec& spec) {
-  const Monitor primary = monitors().empty() ? default_monitor() : monitors().front();
+  const std::vector<Monitor> all = monitors();
+  const Monitor primary = all.empty() ? default_monitor() : all.front();
   const double scale = primary.scale_factor;
   FakeWindowState state;
   state.size = {to_physical_length(spec.width, scale), to_physical_length(spec.height, scale)};
@@ -135,6 +137,11 @@ Status FakeApp::open_url(const std::string& url) {
 void FakeApp::set_monitors(std::vector<Monitor> monitors) {
   std::lock_guard lock(mutex_);
   monitors_ = std::move(monitors);
+}
+
+void FakeApp::set_scale_factor(double scale) {
+  std::lock_guard lock(mutex_);
+  for (Monitor& monitor : monitors_) monitor.scale_factor = scale;
 }
 
 std::vector<Monitor> FakeApp::monitors() const {

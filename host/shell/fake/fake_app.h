@@ -2,8 +2,18 @@
 // a configurable monitor list, page events, opened links, the exit code, an application data
 // folder inside a temporary folder of its own, and failures to inject per operation.
 //
+// Typical use:
+//   FakeApp app;
+//   app.set_window_event_hook(handle_window_event);
+//   FakeWindowPtr main = app.add_window(spec);  // as the shell makes it from the configuration
+//   main->fail(WindowOp::kOuterPosition);         // reading its position now fails
+//   main->user_move_to({10, 20});                 // a drag: the hook sees a move on the UI thread
+//   app.drain_ui();                               // events raised by operations have run
+//
 // Destroy the app only after every thread that uses it has ended.
 #pragma once
+
+#include <chrono>
 
 #include <filesystem>
 #include <map>
@@ -24,7 +34,8 @@ enum class AppOp { kCreateWindow, kAppDataDir, kOpenUrl };
 
 class FakeApp final : public App {
  public:
-  FakeApp();
+  // A wait for the UI thread longer than the limit aborts the test (see FakeUiThread).
+  explicit FakeApp(std::chrono::milliseconds ui_answer_limit = std::chrono::seconds(10));
   ~FakeApp() override;
 
   // The shell's interface.
@@ -46,8 +57,11 @@ class FakeApp final : public App {
   FakeWindowPtr fake_window(const std::string& label);
   void set_window_event_hook(WindowEventHook hook);
   // The first monitor is the primary one. Default: one 1920x1080 monitor at (0, 0), scale 1.
+  // A window's scale factor is that of the monitor holding most of it, else the primary one's.
   void set_monitors(std::vector<Monitor> monitors);
   std::vector<Monitor> monitors() const;
+  // Gives every monitor this scale factor.
+  void set_scale_factor(double scale);
   void set_app_data_dir(std::filesystem::path dir);
   // A temporary folder removed with the app; the default data folder lies inside it.
   const std::filesystem::path& temp_root() const { return temp_.path(); }
@@ -58,7 +72,8 @@ class FakeApp final : public App {
   void throw_on(AppOp op);
   void clear_failure(AppOp op);
 
-  // Records.
+  // Records. emitted_to_all() lists the calls of emit_all; a window's emitted() lists only what
+  // was emitted to that window itself.
   std::vector<EmittedEvent> emitted_to_all() const;
   std::vector<std::string> opened_urls() const;
   std::optional<int> exit_code() const;

@@ -157,6 +157,9 @@ TEST(FakeShell, MonitorsDecideCurrentMonitorScaleAndPhysicalSizes) {
   EXPECT_EQ(window->current_monitor().value(), std::nullopt);
   EXPECT_TRUE(window->center());
   EXPECT_EQ(window->state().position, (PhysicalPosition{700, 300}));
+
+  app.set_scale_factor(1.5);
+  EXPECT_EQ(window->scale_factor().value(), 1.5);
 }
 
 TEST(FakeShell, KeepsRecordsOfPageEventsLinksExitAndCreatedWindows) {
