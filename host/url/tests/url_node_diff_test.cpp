@@ -154,20 +154,25 @@ class InputGenerator {
     return text;
   }
 
+  // Mutations build a new text instead of editing in place; in-place inserts of a text's own
+  // substring trip a false -Wrestrict of GCC 12.
   void mutate(std::string& text) {
     const size_t at = text.empty() ? 0 : index(text.size() + 1);
+    const std::string head = text.substr(0, at);
+    const std::string tail = text.substr(at);
     switch (index(4)) {
       case 0:
-        text.insert(at, fragment());
+        text = head + fragment() + tail;
         break;
       case 1:
-        if (!text.empty()) text.erase(std::min(at, text.size() - 1), 1 + index(3));
+        text = head +
+               (tail.empty() ? std::string() : tail.substr(std::min(tail.size(), 1 + index(3))));
         break;
       case 2:
-        if (!text.empty() && at < text.size()) text.insert(at, text.substr(at, 1 + index(6)));
+        text = head + tail.substr(0, 1 + index(6)) + tail;
         break;
       default:
-        if (at < text.size()) text.replace(at, 1, fragment());
+        text = head + fragment() + (tail.empty() ? std::string() : tail.substr(1));
         break;
     }
   }
@@ -225,11 +230,16 @@ NodeAnswer read_answer(const nlohmann::json& answer) {
           answer[3].get<std::string>()};
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
+std::string replace_all(const std::string& text, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t start = 0;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+    out.append(text, start, at - start);
+    out.append(to);
+    start = at + from.size();
   }
-  return text;
+  out.append(text, start, std::string::npos);
+  return out;
 }
 
 bool has_dot_segment(std::string_view pathname) {
