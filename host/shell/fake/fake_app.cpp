@@ -134,6 +134,34 @@ Status FakeApp::open_url(const std::string& url) {
   return {};
 }
 
+Status FakeApp::set_process_identity(const std::string& application_identifier) {
+  if (auto f = fault(AppOp::kSetProcessIdentity)) return pomizell::fail(f->text);
+  std::lock_guard lock(mutex_);
+  process_identity_ = application_identifier;
+  return {};
+}
+
+Status FakeApp::create_tray(const TraySpec& spec) {
+  if (auto f = fault(AppOp::kCreateTray)) return pomizell::fail(f->text);
+  std::lock_guard lock(mutex_);
+  tray_ = spec;
+  return {};
+}
+
+bool FakeApp::choose_tray_item(const std::string& item_id) {
+  std::optional<TraySpec> spec = tray();
+  if (!spec || !spec->on_menu_item) return false;
+  ui_.call([&] { spec->on_menu_item(*this, item_id); });
+  return true;
+}
+
+bool FakeApp::tray_icon_event(const TrayIconEvent& event) {
+  std::optional<TraySpec> spec = tray();
+  if (!spec || !spec->on_icon_event) return false;
+  ui_.call([&] { spec->on_icon_event(*this, event); });
+  return true;
+}
+
 void FakeApp::set_monitors(std::vector<Monitor> monitors) {
   std::lock_guard lock(mutex_);
   monitors_ = std::move(monitors);
@@ -197,6 +225,16 @@ std::optional<int> FakeApp::exit_code() const {
 std::vector<WindowSpec> FakeApp::created_windows() const {
   std::lock_guard lock(mutex_);
   return created_;
+}
+
+std::optional<std::string> FakeApp::process_identity() const {
+  std::lock_guard lock(mutex_);
+  return process_identity_;
+}
+
+std::optional<TraySpec> FakeApp::tray() const {
+  std::lock_guard lock(mutex_);
+  return tray_;
 }
 
 }  // namespace pomizell::shell

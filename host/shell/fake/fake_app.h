@@ -30,7 +30,7 @@
 
 namespace pomizell::shell {
 
-enum class AppOp { kCreateWindow, kAppDataDir, kOpenUrl };
+enum class AppOp { kCreateWindow, kAppDataDir, kOpenUrl, kSetProcessIdentity, kCreateTray };
 
 class FakeApp final : public App {
  public:
@@ -48,6 +48,8 @@ class FakeApp final : public App {
   bool on_ui_thread() const override { return ui_.on_ui_thread(); }
   Result<std::filesystem::path> app_data_dir() override;
   Status open_url(const std::string& url) override;
+  Status set_process_identity(const std::string& application_identifier) override;
+  Status create_tray(const TraySpec& spec) override;
   ManagedState& state() override { return state_; }
   using App::state;
 
@@ -78,6 +80,13 @@ class FakeApp final : public App {
   std::vector<std::string> opened_urls() const;
   std::optional<int> exit_code() const;
   std::vector<WindowSpec> created_windows() const;
+  std::optional<std::string> process_identity() const;
+  std::optional<TraySpec> tray() const;
+
+  // The user at the tray icon, on the UI thread and waited for: a menu item chosen, an icon event.
+  // False when there is no tray or it has no handler.
+  bool choose_tray_item(const std::string& item_id);
+  bool tray_icon_event(const TrayIconEvent& event);
 
   // The simulated UI thread.
   FakeUiThread& ui() { return ui_; }
@@ -116,6 +125,8 @@ class FakeApp final : public App {
   std::vector<std::string> opened_urls_;
   std::optional<int> exit_code_;
   std::vector<WindowSpec> created_;
+  std::optional<std::string> process_identity_;
+  std::optional<TraySpec> tray_;
   // Last, so that it ends first: no posted work runs once the rest is gone.
   FakeUiThread ui_;
 };

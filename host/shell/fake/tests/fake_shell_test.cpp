@@ -183,6 +183,26 @@ TEST(FakeShell, KeepsRecordsOfPageEventsLinksExitAndCreatedWindows) {
   EXPECT_NE(app.window("sticky-b"), nullptr);
 }
 
+TEST(FakeShell, KeepsTheTrayAndHandsItsMenuChoicesToTheHandlerOnTheUiThread) {
+  FakeApp app;
+  EXPECT_FALSE(app.choose_tray_item("quit"));
+  std::vector<std::string> chosen;
+  TraySpec spec;
+  spec.menu = {{"show", "보기", false}, {"", "", true}, {"quit", "종료", false}};
+  spec.on_menu_item = [&](App& a, const std::string& id) {
+    EXPECT_TRUE(a.on_ui_thread());
+    chosen.push_back(id);
+  };
+  ASSERT_TRUE(app.create_tray(spec));
+  ASSERT_TRUE(app.set_process_identity("com.example.app"));
+
+  EXPECT_TRUE(app.choose_tray_item("quit"));
+  EXPECT_FALSE(app.tray_icon_event({}));  // no icon handler
+  EXPECT_THAT(chosen, ElementsAre("quit"));
+  EXPECT_EQ(app.tray()->menu.size(), 3u);
+  EXPECT_EQ(app.process_identity(), "com.example.app");
+}
+
 TEST(FakeShell, AppDataDirIsSettableAndCanFail) {
   FakeApp app;
   EXPECT_EQ(app.app_data_dir().value().parent_path(), app.temp_root());
