@@ -95,6 +95,11 @@ std::vector<FacilityCommands> facility_table() {
        "updater",
        {"check", "download", "install", "download_and_install"},
        {"check", "download", "install", "download_and_install"}},
+      // The access code's place in the desktop's secret service.
+      {"secret",
+       "secret",
+       {"get_access_code", "set_access_code", "clear_access_code"},
+       {"get_access_code", "set_access_code", "clear_access_code"}},
   };
 }
 
@@ -161,7 +166,8 @@ std::vector<PermissionSet> permission_sets(std::string_view server_host) {
                          {"notification:default", {}},
                          {"opener:allow-open-url", downloads},
                          {"process:allow-restart", {}},
-                         {"updater:default", {}}}};
+                         {"updater:default", {}},
+                         {"secret:default", {}}}};
   PermissionSet sticky{"sticky-windows",
                        {"sticky-*"},
                        true,

@@ -23,10 +23,12 @@ TEST_F(PermissionsTest, GrantsTheCountedCommands) {
       (set->name == "desktop-default" ? desktop : sticky).insert(command);
     }
   }
-  EXPECT_EQ(desktop.size(), 124u);
+  // The access code's three secret-store commands come on top of the shell's 124 for the desktop.
+  constexpr size_t kSecretCommands = 3;
+  EXPECT_EQ(desktop.size(), 124u + kSecretCommands);
   EXPECT_EQ(sticky.size(), 96u);
-  EXPECT_EQ(authority.resolved().size(), 125u);
-  EXPECT_EQ(authority.manifests().size(), 15u);
+  EXPECT_EQ(authority.resolved().size(), 125u + kSecretCommands);
+  EXPECT_EQ(authority.manifests().size(), 15u + 1);
 }
 
 TEST_F(PermissionsTest, AdmissionTable) {
@@ -65,6 +67,9 @@ TEST_F(PermissionsTest, AdmissionTable) {
       {"shell:event/listen", "pomizell-reply", false, false},
       {"shell:app/version", "pomizell-reply", true, true},
       {"shell:no/such", "main", true, false},
+      {"shell:secret/get_access_code", "main", true, true},
+      {"shell:secret/get_access_code", "unknown", true, false},
+      {"shell:secret/set_access_code", "pomizell-reply", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(admitted(c.command, c.label, c.local), c.admitted)
@@ -103,7 +108,7 @@ TEST(PermissionsScopeTest, StickyWindowsMayCallEveryGrantedCommand) {
     EXPECT_TRUE(authority.admit(command, "sticky-a1", true).admitted()) << command;
     main_admitted += authority.admit(command, "main", true).admitted();
   }
-  EXPECT_EQ(main_admitted, 124u);
+  EXPECT_EQ(main_admitted, 124u + 3);
 }
 
 }  // namespace

@@ -17,3 +17,12 @@ Status close_current_window(shell::App& app, shell::Window& window) {
 }
 
 }  // namespace pomizell::commands
+
+namespace pomizell::commands {
+
+Status set_current_window_always_on_top(shell::App& app, shell::Window& window, bool enabled) {
+  if (!window.set_always_on_top(enabled)) return fail(kAlwaysOnTopFailedText);
+  return layout::save_layout_from_webview_window(app, window, true, enabled);
+}
+
+}  // namespace pomizell::commands

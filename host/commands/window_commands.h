@@ -12,3 +12,12 @@ Status show_current_window_when_ready(shell::Window& window);
 Status close_current_window(shell::App& app, shell::Window& window);
 
 }  // namespace pomizell::commands
+
+namespace pomizell::commands {
+
+inline constexpr char kAlwaysOnTopFailedText[] = "창의 항상 위 설정을 바꾸지 못했어요.";
+
+// Pins or unpins the calling window and records the choice in its layout as open.
+Status set_current_window_always_on_top(shell::App& app, shell::Window& window, bool enabled);
+
+}  // namespace pomizell::commands

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
+#include "shell/layered_window.h"
 #include "shell/managed_state.h"
 
 namespace pomizell::shell {
@@ -97,6 +98,9 @@ class Window {
 
   // Sends a page event to this window's page (only to listeners the page registered).
   virtual Status emit(const std::string& event, const Json& payload) = 0;
+
+  // The window's translucency layer; none where the backend has no native window for it.
+  virtual LayeredWindow* layered() { return nullptr; }
 };
 
 using WindowPtr = std::shared_ptr<Window>;

@@ -3,17 +3,15 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
+
+#include "layout/breakable_lock.h"
+#include "shell/layered_window.h"
 
 namespace pomizell::windows {
 
-using NativeWindowHandle = std::uintptr_t;
+using OriginalStyles = std::map<shell::NativeWindowHandle, std::uint32_t>;
 
-struct WindowOpacityStyles {
-  std::mutex lock;
-  // True once a holder failed while holding the lock; later users get an error text.
-  bool broken = false;
-  std::map<NativeWindowHandle, std::int64_t> original_styles;
-};
+// Taken alone, by the opacity command only; broken for good when a holder failed while holding it.
+class WindowOpacityStyles : public layout::BreakableLock<OriginalStyles> {};
 
 }  // namespace pomizell::windows

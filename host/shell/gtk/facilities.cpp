@@ -6,6 +6,7 @@
 #include "shell/gtk/autostart_entry.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/secret_store.h"
 #include "shell/shell_texts.h"
 
 namespace pomizell::shell::gtk {
@@ -37,6 +38,7 @@ Facilities::Facilities(GtkShellApp& app) : app_(app) {
   if (app_.has_facility(Facility::kUrlOpener)) add_opener_commands();
   if (app_.has_facility(Facility::kAutostart)) add_autostart_commands();
   if (app_.has_facility(Facility::kProcessRestart)) add_process_commands();
+  if (app_.has_facility(Facility::kSecretStore)) add_secret_commands();
 }
 
 void Facilities::add(const std::string& command, Handler handler) {
@@ -142,6 +144,19 @@ void Facilities::add_process_commands() {
     c.responder->resolve(nullptr);
     app_.exit(0);
   });
+}
+
+void Facilities::add_secret_commands() {
+  auto identifier = [this] { return app_.context().config.identity.application_identifier; };
+  add("secret/get_access_code",
+      [identifier](FacilityCall& c) { load_access_code(identifier(), c.responder); });
+  add("secret/set_access_code", [identifier](FacilityCall& c) {
+    auto code = read_argument<std::string>(c.args, "shell:secret/set_access_code", "code");
+    if (!code) return c.responder->reject(code.error());
+    store_access_code(identifier(), *code, c.responder);
+  });
+  add("secret/clear_access_code",
+      [identifier](FacilityCall& c) { clear_access_code(identifier(), c.responder); });
 }
 
 }  // namespace pomizell::shell::gtk

@@ -37,6 +37,7 @@ class Facilities {
   void add_opener_commands();
   void add_autostart_commands();
   void add_process_commands();
+  void add_secret_commands();
 
   GtkShellApp& app_;
   std::map<std::string, Handler, std::less<>> handlers_;

@@ -8,6 +8,7 @@
 #include "shell/gtk/gtk_responder.h"
 #include "shell/gtk/shell_scripts.h"
 #include "shell/gtk/ui_thread.h"
+#include "shell/gtk/x11_window_id.h"
 
 namespace pomizell::shell::gtk {
 namespace {
@@ -346,6 +347,36 @@ Status GtkShellWindow::emit(const std::string& event, const Json& payload) {
     if (destroyed_) return fail(kWindowGone);
     deliver_event(event, payload);
     return {};
+  });
+}
+
+std::optional<NativeWindowHandle> GtkShellWindow::native_handle() {
+  try {
+    return UiThread::run([this]() -> std::optional<NativeWindowHandle> {
+      if (destroyed_) return std::nullopt;
+      return x11_window_id(window_);
+    });
+  } catch (const std::future_error&) {
+    return std::nullopt;
+  }
+}
+
+std::uint32_t GtkShellWindow::extended_style() {
+  return UiThread::run([this] { return extended_style_; });
+}
+
+void GtkShellWindow::set_extended_style(std::uint32_t style) {
+  UiThread::run([this, style] {
+    extended_style_ = style;
+    if (!destroyed_ && !(style & kLayeredWindowStyle)) gtk_widget_set_opacity(window_, 1.0);
+  });
+}
+
+bool GtkShellWindow::set_layered_alpha(std::uint8_t alpha) {
+  return UiThread::run([this, alpha] {
+    if (destroyed_ || !(extended_style_ & kLayeredWindowStyle)) return false;
+    gtk_widget_set_opacity(window_, alpha / 255.0);
+    return true;
   });
 }
 

@@ -15,7 +15,9 @@ namespace pomizell::shell::gtk {
 
 class GtkShellApp;
 
-class GtkShellWindow final : public Window, public std::enable_shared_from_this<GtkShellWindow> {
+class GtkShellWindow final : public Window,
+                             public LayeredWindow,
+                             public std::enable_shared_from_this<GtkShellWindow> {
  public:
   // Creates the native window and its web view on the UI thread; `context` is shared by all windows.
   static std::shared_ptr<GtkShellWindow> create(GtkShellApp& app, WebKitWebContext* context,
@@ -41,6 +43,13 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   Status set_inner_size(PhysicalSize size) override;
   Status set_always_on_top(bool enabled) override;
   Status emit(const std::string& event, const Json& payload) override;
+  LayeredWindow* layered() override { return this; }
+
+  // The translucency layer: the style word is kept here, the alpha becomes the window's opacity.
+  std::optional<NativeWindowHandle> native_handle() override;
+  std::uint32_t extended_style() override;
+  void set_extended_style(std::uint32_t style) override;
+  bool set_layered_alpha(std::uint8_t alpha) override;
 
   // UI thread only.
   WebKitWebView* web_view() const { return view_; }
@@ -73,6 +82,7 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   WebKitWebView* view_ = nullptr;
   bool destroyed_ = false;
   bool local_page_ = false;
+  std::uint32_t extended_style_ = 0;
   std::function<void(Window&)> on_page_load_;
   PhysicalPosition last_position_{INT32_MIN, INT32_MIN};
   PhysicalSize last_size_{0, 0};
