@@ -1,12 +1,98 @@
 #include "app/setup_app.h"
 
+#include <string_view>
+
 #include "app/sync_clock.h"
+#include "build_settings.h"
+#include "commands/link_commands.h"
+#include "common/named_thread.h"
+#include "layout/main_window.h"
+#include "layout/window_layout_capture.h"
+#include "layout/window_layout_events.h"
+#include "windows/sticky_note_window.h"
 
 namespace pomizell::app {
+namespace {
+
+void apply_stored_main_layout(shell::App& app, const layout::WindowLayoutStore& store) {
+  shell::WindowPtr main = app.window(layout::kMainWindowLabel);
+  auto entry = store.windows.find(layout::kMainWindowLabel);
+  // The stored open flag plays no part: the main window is shown at start in any case.
+  if (main && entry != store.windows.end()) layout::apply_window_layout(*main, entry->second);
+}
+
+void restore_sticky_note(shell::App& app, const StickyRestore& note) {
+  try {
+    (void)windows::open_sticky_note_window(app, note.note_id, std::nullopt, std::nullopt,
+                                           note.always_on_top);
+  } catch (...) {
+    // The note stays closed; a restore thread has no one to tell.
+  }
+}
+
+void reopen_sticky_notes(shell::App& app, const layout::WindowLayoutStore& store) {
+  for (StickyRestore& note : sticky_notes_to_reopen(store)) {
+    (void)spawn_named_thread(kStickyRestoreThreadName,
+                             [&app, note = std::move(note)] { restore_sticky_note(app, note); });
+  }
+}
+
+}  // namespace
+
+std::vector<StickyRestore> sticky_notes_to_reopen(const layout::WindowLayoutStore& store) {
+  constexpr std::string_view prefix = layout::kStickyLabelPrefix;
+  std::vector<StickyRestore> notes;
+  for (const auto& [label, entry] : store.windows) {
+    if (!label.starts_with(prefix) || !entry.open) continue;
+    std::string_view note_id = std::string_view(label).substr(prefix.size());
+    if (!windows::is_note_id(note_id)) continue;
+    notes.push_back({std::string(note_id), entry.always_on_top});
+  }
+  return notes;
+}
+
+shell::TraySpec tray_spec() {
+  shell::TraySpec spec;
+  spec.id = kTrayId;
+  spec.tooltip = kTrayTooltip;
+  spec.menu = {
+      {"show", "포미젤 보기", false},
+      {"launch", "포미젤 실행", false},
+      {"", "", true},
+      {"quit", "포미젤 종료", false},
+  };
+  spec.menu_on_left_click = false;
+  spec.on_menu_item = handle_tray_menu_event;
+  spec.on_icon_event = handle_tray_icon_event;
+  return spec;
+}
 
 Status setup_app(shell::App& app) {
-  start_sync_clock(app);
-  return {};
+  (void)app.set_process_identity(std::string(build_settings::kApplicationIdentifier));
+  (void)start_sync_clock(app);
+
+  layout::WindowLayoutStore store = layout::load_layout_store(app);
+  apply_stored_main_layout(app, store);
+  reopen_sticky_notes(app, store);
+
+  return app.create_tray(tray_spec());
+}
+
+void handle_tray_menu_event(shell::App& app, const std::string& item_id) {
+  if (item_id == "show") {
+    layout::show_main_window(app);
+  } else if (item_id == "launch") {
+    (void)commands::open_game_page(app);
+  } else if (item_id == "quit") {
+    app.exit(0);
+  }
+}
+
+void handle_tray_icon_event(shell::App& app, const shell::TrayIconEvent& event) {
+  if (event.kind == shell::TrayIconEventKind::kClick &&
+      event.button == shell::TrayMouseButton::kLeft && event.state == shell::TrayButtonState::kUp) {
+    layout::show_main_window(app);
+  }
 }
 
 }  // namespace pomizell::app

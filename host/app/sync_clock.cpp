@@ -7,7 +7,7 @@
 namespace pomizell::app {
 
 bool start_sync_clock(shell::App& app, std::chrono::milliseconds interval) {
-  return spawn_named_thread("pomizell-sync-clock", [&app, interval] {
+  return spawn_named_thread("pomizell-desktop-sync-clock", [&app, interval] {
     for (;;) {
       std::this_thread::sleep_for(interval);
       app.emit_all("desktop-sync-request", nullptr);

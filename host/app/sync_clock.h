@@ -9,7 +9,7 @@ namespace pomizell::app {
 
 inline constexpr std::chrono::seconds kSyncInterval{60};
 
-// Starts the detached thread "pomizell-sync-clock"; false when it cannot be started.
+// Starts the detached thread "pomizell-desktop-sync-clock"; false when it cannot be started.
 bool start_sync_clock(shell::App& app, std::chrono::milliseconds interval = kSyncInterval);
 
 }  // namespace pomizell::app

@@ -10,6 +10,8 @@
 #include "relay/http_state.h"
 #include "shell/arguments.h"
 #include "shell/shell_texts.h"
+#include "windows/reply_window.h"
+#include "windows/sticky_note_window.h"
 
 namespace pomizell::commands {
 namespace {
@@ -119,15 +121,32 @@ void relay_http_request(shell::App& app, Invocation& call) {
   call.responder->resolve(Json::parse(*response));
 }
 
+// `open_reply_window`, on the blocking pool: `app` (the task's own), then the code.
+void open_reply_window(shell::App& app, Invocation& call) {
+  auto code = read_argument<std::string>(call.args, call.command, "accessCode");
+  if (!code) return call.responder->reject(code.error());
+  answer(call, windows::open_reply_window(app, *code));
+}
+
+// `open_sticky_note`, on the blocking pool: `app`, then the note id, x, y and the pin.
+void open_sticky_note(shell::App& app, Invocation& call) {
+  auto note_id = read_argument<std::string>(call.args, call.command, "noteId");
+  if (!note_id) return call.responder->reject(note_id.error());
+  auto x = read_optional_argument<double>(call.args, call.command, "x");
+  if (!x) return call.responder->reject(x.error());
+  auto y = read_optional_argument<double>(call.args, call.command, "y");
+  if (!y) return call.responder->reject(y.error());
+  auto always_on_top = read_argument<bool>(call.args, call.command, "alwaysOnTop");
+  if (!always_on_top) return call.responder->reject(always_on_top.error());
+  answer(call, windows::open_sticky_note(app, *note_id, *x, *y, *always_on_top));
+}
+
 void dispatch_async(shell::App& app, TaskPools& pools, Invocation& call) {
   // The task owns the call; the responder answers from whichever thread the task ends on.
   auto task = [&app, call = std::move(call)]() mutable {
     if (call.command == "http_request") return relay_http_request(app, call);
-    if (call.command == "open_reply_window") {
-      return not_yet_available(call, argument<std::string>("accessCode"));
-    }
-    not_yet_available(call, argument<std::string>("noteId"), optional_argument<double>("x"),
-                      optional_argument<double>("y"), argument<bool>("alwaysOnTop"));
+    if (call.command == "open_reply_window") return open_reply_window(app, call);
+    open_sticky_note(app, call);
   };
   if (call.command == "http_request") {
     asio::post(pools.workers, std::move(task));

@@ -1,0 +1,56 @@
+#include "windows/load_watchdog.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "common/named_thread.h"
+#include "layout/window_layout_capture.h"
+
+namespace pomizell::windows {
+namespace {
+
+std::mutex wait_mutex;
+WatchdogWait configured_wait;
+std::atomic<std::size_t> running{0};
+
+WatchdogWait current_wait() {
+  std::lock_guard lock(wait_mutex);
+  if (configured_wait) return configured_wait;
+  return [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); };
+}
+
+}  // namespace
+
+void watch_window_load(shell::App& app, const std::string& label) {
+  // The label, not the window the watchdog was started for: a replacement is judged by itself.
+  shell::WindowPtr window = app.window(label);
+  if (!window) return;
+  Result<bool> visible = window->is_visible();
+  if (visible && *visible) return;
+  (void)layout::save_layout_from_webview_window(app, *window, /*open=*/false, std::nullopt);
+  (void)window->destroy();
+}
+
+void spawn_load_watchdog(shell::App& app, const std::string& label) {
+  ++running;
+  bool started = spawn_named_thread(kLoadWatchdogThreadName, [&app, label, wait = current_wait()] {
+    try {
+      wait(kLoadWatchdogDelay);
+      watch_window_load(app, label);
+    } catch (...) {
+      // A detached thread has no one to tell; the window simply stays.
+    }
+    --running;
+  });
+  if (!started) --running;
+}
+
+void set_load_watchdog_wait(WatchdogWait wait) {
+  std::lock_guard lock(wait_mutex);
+  configured_wait = std::move(wait);
+}
+
+std::size_t running_load_watchdogs() { return running.load(); }
+
+}  // namespace pomizell::windows

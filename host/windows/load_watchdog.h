@@ -1,0 +1,31 @@
+// A window whose page never finished loading would stay hidden for the rest of the run: eight
+// seconds after a sticky-note or reply window is built, its watchdog removes it unless it is
+// visible by then.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "shell/shell.h"
+
+namespace pomizell::windows {
+
+inline constexpr char kLoadWatchdogThreadName[] = "pomizell-window-load-watchdog";
+inline constexpr std::chrono::seconds kLoadWatchdogDelay{8};
+
+// The look itself: nothing when no window has the label or the window is visible; otherwise (also
+// when visibility cannot be read) saves it as closed, always-on-top kept, and destroys it.
+void watch_window_load(shell::App& app, const std::string& label);
+
+// Starts the detached watchdog thread for the label; a thread that cannot start is not reported.
+void spawn_load_watchdog(shell::App& app, const std::string& label);
+
+// For tests: how watchdogs started from now on wait before they look (empty: they sleep), and how
+// many watchdog threads have not ended yet.
+using WatchdogWait = std::function<void(std::chrono::milliseconds)>;
+void set_load_watchdog_wait(WatchdogWait wait);
+std::size_t running_load_watchdogs();
+
+}  // namespace pomizell::windows
