@@ -32,13 +32,13 @@ TEST(AppContextTest, HoldsTheConfiguredValues) {
   EXPECT_EQ(config.build.page_build_output, "../dist");
   EXPECT_FALSE(config.security.local_file_protocol);
   EXPECT_TRUE(config.security.permission_set_list.empty());
-  EXPECT_EQ(config.icon_files,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                      "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}));
+  EXPECT_EQ(config.icon_files, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                         "icons/128x128@2x.png", "icons/icon.icns",
+                                                         "icons/icon.ico"}));
 
   EXPECT_EQ(config.updater["endpoints"],
-            nlohmann::json::array({std::string(build_settings::kServerOrigin) +
-                                   "/api/pomizell/desktop-update"}));
+            nlohmann::json::array(
+                {std::string(build_settings::kServerOrigin) + "/api/pomizell/desktop-update"}));
   EXPECT_EQ(config.updater["pubkey"].get<std::string>().size(), 152u);
   EXPECT_EQ(config.updater["windows"]["installMode"], "passive");
 

@@ -47,15 +47,14 @@ int run_with(RunDependencies dependencies) {
     return hooks->invoke_dispatch(app, call);
   });
   builder->on_setup([hooks](shell::App& app) { return hooks->setup_app(app); });
-  builder->on_window_event([hooks](shell::App& app, shell::Window& window,
-                                   shell::WindowEvent& event) {
-    hooks->handle_window_event(app, window, event);
-  });
+  builder->on_window_event(
+      [hooks](shell::App& app, shell::Window& window, shell::WindowEvent& event) {
+        hooks->handle_window_event(app, window, event);
+      });
 
   // 6. The application context, built on a thread with a large stack.
-  ContextThreadOutcome outcome =
-      build_context_on_thread(dependencies.asset_table(), dependencies.build_context,
-                              dependencies.context_stack);
+  ContextThreadOutcome outcome = build_context_on_thread(
+      dependencies.asset_table(), dependencies.build_context, dependencies.context_stack);
   switch (outcome.error) {
     case ContextThreadError::kCannotCreateThread:
       return fatal(errors, "unable to create thread with 8MiB stack: " + outcome.reason);

@@ -22,7 +22,8 @@ Status open_in_default_browser(shell::App& app, const url::Url& link) {
 }
 
 Status open_game_page(shell::App& app) {
-  std::optional<url::Url> page = url::parse(std::string(build_settings::kServerOrigin) + "/pomizell");
+  std::optional<url::Url> page =
+      url::parse(std::string(build_settings::kServerOrigin) + "/pomizell");
   if (!page) return fail(kGamePageUnparsableText);
   return open_in_default_browser(app, *page);
 }

@@ -16,15 +16,22 @@ namespace detail {
 
 inline const char* json_kind(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "불리언";
-    case nlohmann::json::value_t::string: return "문자열";
-    case nlohmann::json::value_t::array: return "배열";
-    case nlohmann::json::value_t::object: return "객체";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "불리언";
+    case nlohmann::json::value_t::string:
+      return "문자열";
+    case nlohmann::json::value_t::array:
+      return "배열";
+    case nlohmann::json::value_t::object:
+      return "객체";
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return "숫자";
-    default: return "알 수 없는 값";
+    case nlohmann::json::value_t::number_float:
+      return "숫자";
+    default:
+      return "알 수 없는 값";
   }
 }
 
@@ -55,7 +62,8 @@ struct ArgumentKind<nlohmann::json> {
 
 // A required argument: absent, null or of another JSON type fails with the argument error.
 template <class T>
-Result<T> read_argument(const nlohmann::json& args, std::string_view command, std::string_view key) {
+Result<T> read_argument(const nlohmann::json& args, std::string_view command,
+                        std::string_view key) {
   auto it = args.find(key);
   if (it == args.end()) return fail(argument_error_text(command, key, "값이 없어요."));
   if (!detail::ArgumentKind<T>::matches(*it)) {
@@ -68,8 +76,8 @@ Result<T> read_argument(const nlohmann::json& args, std::string_view command, st
 
 // An optional argument: absent and null both mean "not given".
 template <class T>
-Result<std::optional<T>> read_optional_argument(const nlohmann::json& args, std::string_view command,
-                                                std::string_view key) {
+Result<std::optional<T>> read_optional_argument(const nlohmann::json& args,
+                                                std::string_view command, std::string_view key) {
   auto it = args.find(key);
   if (it == args.end() || it->is_null()) return std::optional<T>();
   auto value = read_argument<T>(args, command, key);

@@ -1,7 +1,7 @@
 // A window's translucency as the Windows layered-window style has it: an extended style word with
-// a layered flag, and an alpha for the whole window while the flag is set. The Win32 backend maps it
-// onto GetWindowLongW, SetWindowLongW and SetLayeredWindowAttributes; the GTK backend keeps the word
-// itself and maps the alpha onto the window's opacity.
+// a layered flag, and an alpha for the whole window while the flag is set. The Win32 backend maps
+// it onto GetWindowLongW, SetWindowLongW and SetLayeredWindowAttributes; the GTK backend keeps the
+// word itself and maps the alpha onto the window's opacity.
 #pragma once
 
 #include <cstdint>

@@ -66,8 +66,9 @@ class WindowEvent {
   bool close_prevented_ = false;
 };
 
-// A window with its web view. Every operation may be called from any thread: off the UI thread it is
-// carried to the UI thread and waited for, so a caller must hold no lock that the UI thread may need.
+// A window with its web view. Every operation may be called from any thread: off the UI thread it
+// is carried to the UI thread and waited for, so a caller must hold no lock that the UI thread may
+// need.
 class Window {
  public:
   virtual ~Window() = default;

@@ -6,8 +6,8 @@
 namespace pomizell::windows {
 
 std::uint8_t opacity_alpha(double opacity) {
-  double limited = std::isnan(opacity) ? kLowestOpacity
-                                       : std::clamp(opacity, kLowestOpacity, kHighestOpacity);
+  double limited =
+      std::isnan(opacity) ? kLowestOpacity : std::clamp(opacity, kLowestOpacity, kHighestOpacity);
   double alpha = std::round(limited * 255.0);  // halves away from zero
   return static_cast<std::uint8_t>(std::clamp(alpha, 0.0, 255.0));
 }

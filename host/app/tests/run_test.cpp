@@ -21,7 +21,8 @@ struct Registrations {
 // Records what `run` registers; its event loop ends at once with the given answer.
 class RecordingBuilder : public shell::AppBuilder {
  public:
-  RecordingBuilder(Result<int> answer, Registrations* seen) : answer_(std::move(answer)), seen_(seen) {}
+  RecordingBuilder(Result<int> answer, Registrations* seen)
+      : answer_(std::move(answer)), seen_(seen) {}
   shell::ManagedState& state() override { return state_; }
   void add_facility(shell::Facility facility) override { seen_->facilities.push_back(facility); }
   void on_invoke(shell::InvokeHandler) override { seen_->hooks.push_back("invoke"); }
@@ -77,7 +78,7 @@ TEST_F(RunTest, RegistersStateFacilitiesAndHooksInOrderThenRunsTheLoop) {
   EXPECT_EQ(run_with(dependencies(0)), 0);
   ASSERT_TRUE(seen.loop_ran);
   EXPECT_EQ(seen.state_order, (std::vector<std::string>{"HttpState", "WindowLayoutDebouncer",
-                                                       "WindowLayoutIo", "WindowOpacityStyles"}));
+                                                        "WindowLayoutIo", "WindowOpacityStyles"}));
   using shell::Facility;
   EXPECT_EQ(seen.facilities,
             (std::vector<Facility>{Facility::kNotifications, Facility::kProcessRestart,
@@ -87,9 +88,7 @@ TEST_F(RunTest, RegistersStateFacilitiesAndHooksInOrderThenRunsTheLoop) {
   EXPECT_EQ(error_output(), "");
 }
 
-TEST_F(RunTest, TheLoopsExitCodeIsTheProcesss) {
-  EXPECT_EQ(run_with(dependencies(7)), 7);
-}
+TEST_F(RunTest, TheLoopsExitCodeIsTheProcesss) { EXPECT_EQ(run_with(dependencies(7)), 7); }
 
 TEST_F(RunTest, FatalStartUpPathsEndWith101AndTheirMessage) {
   struct Case {
@@ -99,7 +98,9 @@ TEST_F(RunTest, FatalStartUpPathsEndWith101AndTheirMessage) {
   } cases[] = {
       {"http client",
        [](RunDependencies& d) {
-         d.make_http_state = [] { return Result<std::shared_ptr<relay::HttpState>>(fail("no tls")); };
+         d.make_http_state = [] {
+           return Result<std::shared_ptr<relay::HttpState>>(fail("no tls"));
+         };
        },
        "failed to create http client"},
       {"context thread",
@@ -119,7 +120,8 @@ TEST_F(RunTest, FatalStartUpPathsEndWith101AndTheirMessage) {
     c.break_it(d);
     EXPECT_EQ(run_with(std::move(d)), kFatalExitCode) << c.name;
     EXPECT_FALSE(seen.loop_ran) << c.name;
-    EXPECT_NE(error_output().find(c.message), std::string::npos) << c.name << ": " << error_output();
+    EXPECT_NE(error_output().find(c.message), std::string::npos)
+        << c.name << ": " << error_output();
     std::fclose(errors_);
     errors_ = nullptr;
   }

@@ -76,8 +76,8 @@ class InvokeDispatchTest : public ::testing::Test {
 };
 
 TEST_F(InvokeDispatchTest, DeclinesNamesThatAreNotCommands) {
-  for (const char* name : {"Close_current_window", "close-current-window", "", "shell:app/version",
-                           "HTTP_REQUEST"}) {
+  for (const char* name :
+       {"Close_current_window", "close-current-window", "", "shell:app/version", "HTTP_REQUEST"}) {
     auto [responder, handled] = call(name, Json::object());
     EXPECT_FALSE(handled) << name;
     EXPECT_EQ(responder->answers(), 0) << name;
@@ -85,7 +85,8 @@ TEST_F(InvokeDispatchTest, DeclinesNamesThatAreNotCommands) {
 }
 
 TEST_F(InvokeDispatchTest, NativeNotificationAvailableIsAlwaysTrue) {
-  auto [responder, handled] = call("native_notification_available", {{"ignored", 1}}, sticky_window);
+  auto [responder, handled] =
+      call("native_notification_available", {{"ignored", 1}}, sticky_window);
   ASSERT_TRUE(handled);
   EXPECT_EQ(responder->value(), true);
   EXPECT_FALSE(responder->error());

@@ -44,7 +44,8 @@ std::string autostart_entry_text(const std::string& product_name,
 
 Result<bool> autostart_is_enabled(const std::string& application_identifier) {
   std::error_code error;
-  bool exists = std::filesystem::is_regular_file(autostart_entry_path(application_identifier), error);
+  bool exists =
+      std::filesystem::is_regular_file(autostart_entry_path(application_identifier), error);
   return exists && !error;
 }
 

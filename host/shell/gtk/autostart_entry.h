@@ -15,8 +15,7 @@ std::string autostart_entry_text(const std::string& product_name,
                                  const std::filesystem::path& executable);
 
 Result<bool> autostart_is_enabled(const std::string& application_identifier);
-Status autostart_enable(const std::string& application_identifier,
-                        const std::string& product_name);
+Status autostart_enable(const std::string& application_identifier, const std::string& product_name);
 Status autostart_disable(const std::string& application_identifier);
 
 }  // namespace pomizell::shell::gtk

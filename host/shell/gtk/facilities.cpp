@@ -83,8 +83,8 @@ void Facilities::add_window_commands() {
 void Facilities::add_app_commands() {
   add("app/version", [this](FacilityCall& c) {
     const auto& version = app_.context().package.version;
-    c.responder->resolve(std::to_string(version.major) + "." + std::to_string(version.minor) +
-                         "." + std::to_string(version.patch));
+    c.responder->resolve(std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
+                         std::to_string(version.patch));
   });
   add("app/name", [this](FacilityCall& c) { c.responder->resolve(app_.context().package.name); });
   add("app/identifier", [this](FacilityCall& c) {

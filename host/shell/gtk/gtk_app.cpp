@@ -30,12 +30,13 @@ void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   auto* bytes = new std::vector<uint8_t>(std::move(served->bytes));
   GBytesPtr body(g_bytes_new_with_free_func(
-      bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); },
-      bytes));
+      bytes->data(), bytes->size(),
+      [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, bytes));
   GObjectPtr<GInputStream> stream =
       GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
-  GObjectPtr<WebKitURISchemeResponse> response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body.get()))));
+  GObjectPtr<WebKitURISchemeResponse> response =
+      GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(
+          stream.get(), static_cast<gint64>(g_bytes_get_size(body.get()))));
   webkit_uri_scheme_response_set_content_type(response.get(), served->content_type.c_str());
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -74,12 +75,18 @@ WindowSpec main_window_spec(const config::WindowDefinition& definition) {
 
 const char* facility_name(Facility facility) {
   switch (facility) {
-    case Facility::kNotifications: return "notification";
-    case Facility::kProcessRestart: return "process";
-    case Facility::kUpdater: return "updater";
-    case Facility::kUrlOpener: return "opener";
-    case Facility::kAutostart: return "autostart";
-    case Facility::kSecretStore: return "secret";
+    case Facility::kNotifications:
+      return "notification";
+    case Facility::kProcessRestart:
+      return "process";
+    case Facility::kUpdater:
+      return "updater";
+    case Facility::kUrlOpener:
+      return "opener";
+    case Facility::kAutostart:
+      return "autostart";
+    case Facility::kSecretStore:
+      return "secret";
   }
   return "";
 }

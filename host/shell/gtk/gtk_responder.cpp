@@ -8,14 +8,16 @@ namespace {
 constexpr const char* kDropped = "명령이 답하지 못하고 끝났어요.";
 
 void send(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
-  GObjectPtr<JSCValue> value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context, text.c_str()));
+  GObjectPtr<JSCValue> value =
+      GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context, text.c_str()));
   webkit_script_message_reply_return_value(reply, value.get());
 }
 
 }  // namespace
 
 GtkResponder::GtkResponder(WebKitScriptMessageReply* reply, JSCContext* context)
-    : reply_(webkit_script_message_reply_ref(reply)), context_(GObjectPtr<JSCContext>::ref(context)) {}
+    : reply_(webkit_script_message_reply_ref(reply)),
+      context_(GObjectPtr<JSCContext>::ref(context)) {}
 
 GtkResponder::~GtkResponder() {
   // Nobody answered: the page's promise must still settle.

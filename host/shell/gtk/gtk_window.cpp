@@ -99,8 +99,8 @@ void GtkShellWindow::build(WebKitWebContext* context, const WindowSpec& spec) {
     add_script(content, bridge_script(label_));
     add_script(content, link_click_script());
     if (app_.has_facility(Facility::kNotifications)) add_script(content, notification_script());
-    webkit_user_content_manager_register_script_message_handler_with_reply(content,
-                                                                          kMessageHandler, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,
+                                                                           nullptr);
     g_signal_connect(content, "script-message-with-reply-received::pomizell",
                      G_CALLBACK(on_script_message), this);
   }
@@ -110,9 +110,9 @@ void GtkShellWindow::build(WebKitWebContext* context, const WindowSpec& spec) {
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                       "user-content-manager", content, "settings", settings,
-                                       nullptr));
+  view_ =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                   "user-content-manager", content, "settings", settings, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   if (spec.transparent) {
@@ -387,8 +387,8 @@ void GtkShellWindow::deliver_event(const std::string& event, const Json& payload
   if (!listened) return;
   std::string script = "window.__POMIZELL_IPC__&&window.__POMIZELL_IPC__.deliver(" +
                        quote_js(event) + "," + payload.dump() + ");";
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
 }
 
 gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {

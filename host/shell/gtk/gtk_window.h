@@ -19,7 +19,8 @@ class GtkShellWindow final : public Window,
                              public LayeredWindow,
                              public std::enable_shared_from_this<GtkShellWindow> {
  public:
-  // Creates the native window and its web view on the UI thread; `context` is shared by all windows.
+  // Creates the native window and its web view on the UI thread; `context` is shared by all
+  // windows.
   static std::shared_ptr<GtkShellWindow> create(GtkShellApp& app, WebKitWebContext* context,
                                                 const WindowSpec& spec);
   ~GtkShellWindow() override;

@@ -34,8 +34,8 @@ struct EvalRequest {
 void on_eval_done(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<EvalRequest> request(static_cast<EvalRequest*>(data));
   GError* raw = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                         result, &raw);
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw);
   if (!value) {
     GErrorPtr error(raw);
     write_line(request->connection, {{"ok", false}, {"error", error ? error->message : "failed"}});
@@ -72,8 +72,8 @@ void handle_request(const std::shared_ptr<Connection>& connection, const std::st
     }
     std::string body = request.value("script", "");
     webkit_web_view_call_async_javascript_function(gtk_window->web_view(), body.c_str(), -1,
-                                                   nullptr, nullptr, nullptr, nullptr,
-                                                   on_eval_done, new EvalRequest{connection});
+                                                   nullptr, nullptr, nullptr, nullptr, on_eval_done,
+                                                   new EvalRequest{connection});
     return;
   }
   write_line(connection, {{"ok", false}, {"error", "unknown op"}});
@@ -81,7 +81,8 @@ void handle_request(const std::shared_ptr<Connection>& connection, const std::st
 }
 
 void on_line(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::shared_ptr<Connection>> holder(static_cast<std::shared_ptr<Connection>*>(data));
+  std::unique_ptr<std::shared_ptr<Connection>> holder(
+      static_cast<std::shared_ptr<Connection>*>(data));
   gsize length = 0;
   GCharPtr line(g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result,
                                                           &length, nullptr));

@@ -36,7 +36,7 @@ TEST(OpacityAlphaTest, LimitsAndRoundsHalfAwayFromZero) {
   struct Case {
     double opacity;
     int alpha;
-  } cases[] = {{0.35, 89}, {0.5, 128}, {0.7, 179}, {0.95, 242}, {0, 89},
+  } cases[] = {{0.35, 89}, {0.5, 128}, {0.7, 179}, {0.95, 242},  {0, 89},
                {-3, 89},   {1.0, 255}, {2.0, 255}, {0.999, 255}, {0.6, 153}};
   for (const Case& c : cases) EXPECT_EQ(opacity_alpha(c.opacity), c.alpha) << c.opacity;
 }
