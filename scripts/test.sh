@@ -23,6 +23,9 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$jobs"
 
+step "Win32 shell forms under Wine"
+"$root/scripts/test-windows.sh"
+
 step "Page unit tests"
 (cd web && npm test)
 
