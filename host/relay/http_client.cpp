@@ -73,8 +73,12 @@ std::unique_ptr<HttpState::Client> HttpState::Client::create(HttpStateOptions op
   bool ok = curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Client::lock) == CURLSHE_OK &&
             curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Client::unlock) == CURLSHE_OK &&
             curl_share_setopt(share, CURLSHOPT_USERDATA, client.get()) == CURLSHE_OK;
-  for (curl_lock_data data : {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION,
-                              CURL_LOCK_DATA_CONNECT}) {
+  // No CURL_LOCK_DATA_CONNECT: connections stay with the pooled handle that opened them. A shared
+  // connection cache is unsafe across threads, and each transfer trims it to its own MAXCONNECTS
+  // (5) counting the connections in use, so with more calls in flight than that every connection
+  // was closed as soon as its call ended.
+  for (curl_lock_data data :
+       {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
     ok = ok && curl_share_setopt(share, CURLSHOPT_SHARE, data) == CURLSHE_OK;
   }
   if (!ok) return nullptr;
