@@ -9,6 +9,8 @@
 #include "config/shell_origins.h"
 #include "shell/gtk/facilities.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/tray/gtk_tray.h"
+#include "shell/gtk/tray/process_identity.h"
 #include "shell/gtk/ui_thread.h"
 #include "shell/shell_texts.h"
 
@@ -228,6 +230,25 @@ Status GtkShellApp::open_url(const std::string& url) {
     return fail("링크를 열 프로그램을 찾지 못했어요.");
   }
   return {};
+}
+
+Status GtkShellApp::set_process_identity(const std::string& application_identifier) {
+  return UiThread::run([&]() -> Status {
+    tray::set_desktop_identity(application_identifier);
+    return {};
+  });
+}
+
+Status GtkShellApp::create_tray(const TraySpec& spec) {
+  return UiThread::run([&]() -> Status {
+    TraySpec with_icon = spec;
+    const config::IconView& icon = context_->default_window_icon;
+    if (!with_icon.icon && icon.rgba) with_icon.icon = IconPixels{icon.rgba, icon.width, icon.height};
+    auto created = tray::GtkTray::create(*this, std::move(with_icon));
+    if (!created) return created.failure();
+    tray_ = std::move(*created);
+    return {};
+  });
 }
 
 void GtkShellApp::dispatch_window_event(GtkShellWindow& window, WindowEvent& event) {

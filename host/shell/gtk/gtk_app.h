@@ -19,6 +19,9 @@ namespace pomizell::shell::gtk {
 
 class GtkShellWindow;
 class Facilities;
+namespace tray {
+class GtkTray;
+}
 
 class GtkShellApp final : public App, public AppBuilder {
  public:
@@ -45,6 +48,9 @@ class GtkShellApp final : public App, public AppBuilder {
   bool on_ui_thread() const override;
   Result<std::filesystem::path> app_data_dir() override;
   Status open_url(const std::string& url) override;
+  Status set_process_identity(const std::string& application_identifier) override;
+  // The tray gets the default window icon when the spec brings none.
+  Status create_tray(const TraySpec& spec) override;
 
   // Called by windows on the UI thread.
   void dispatch_window_event(GtkShellWindow& window, WindowEvent& event);
@@ -68,6 +74,7 @@ class GtkShellApp final : public App, public AppBuilder {
   std::optional<config::AppContext> context_;
   GObjectPtr<WebKitWebContext> web_context_;
   std::unique_ptr<Facilities> facility_commands_;
+  std::unique_ptr<tray::GtkTray> tray_;
 
   std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<GtkShellWindow>> windows_;

@@ -1,0 +1,64 @@
+#include "shell/gtk/tray/gtk_tray.h"
+
+#include "shell/gtk/tray/tray_menu.h"
+
+namespace pomizell::shell::gtk::tray {
+namespace {
+
+GdkPixbuf* pixbuf_of(const IconPixels& icon) {
+  if (!icon.rgba || icon.width == 0 || icon.height == 0) return nullptr;
+  GBytes* bytes = g_bytes_new(icon.rgba, static_cast<gsize>(icon.width) * icon.height * 4);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<GtkTray>> GtkTray::create(App& app, TraySpec spec) {
+  std::unique_ptr<GtkTray> tray(new GtkTray(app, std::move(spec)));
+  GtkTray* self = tray.get();
+  self->menu_ = build_gtk_menu(self->spec_.menu,
+                               [self](const std::string& item_id) { self->menu_item(item_id); });
+  if (!self->menu_) return fail("알림 영역 메뉴를 만들지 못했어요.");
+  if (self->spec_.icon) self->pixbuf_ = pixbuf_of(*self->spec_.icon);
+
+  self->legacy_ = std::make_unique<LegacyStatusIcon>(
+      self->spec_, self->pixbuf_, self->menu_,
+      [self](const TrayIconEvent& event) { self->icon_event(event); });
+
+  StatusNotifierItem::Handlers handlers;
+  handlers.icon_event = [self](const TrayIconEvent& event) { self->icon_event(event); };
+  handlers.menu_item = [self](const std::string& item_id) { self->menu_item(item_id); };
+  handlers.context_menu = [self] { popup_at_pointer(self->menu_, nullptr); };
+  handlers.registered = [self](bool registered) { self->legacy_->set_visible(!registered); };
+  auto item = StatusNotifierItem::create(self->spec_, std::move(handlers));
+  if (item) {
+    self->item_ = std::move(*item);
+  } else {
+    self->legacy_->set_visible(true);
+  }
+  return tray;
+}
+
+GtkTray::~GtkTray() {
+  item_.reset();
+  legacy_.reset();
+  if (pixbuf_) g_object_unref(pixbuf_);
+  if (menu_) {
+    gtk_widget_destroy(menu_);
+    g_object_unref(menu_);
+  }
+}
+
+void GtkTray::icon_event(const TrayIconEvent& event) {
+  if (spec_.on_icon_event) spec_.on_icon_event(app_, event);
+}
+
+void GtkTray::menu_item(const std::string& item_id) {
+  if (spec_.on_menu_item) spec_.on_menu_item(app_, item_id);
+}
+
+}  // namespace pomizell::shell::gtk::tray

@@ -1,0 +1,36 @@
+// The tray icon for the run: a StatusNotifierItem while the desktop's watcher holds it, and the
+// legacy system-tray icon whenever there is no watcher (or it refused the item).
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "shell/gtk/tray/legacy_status_icon.h"
+#include "shell/gtk/tray/status_notifier_item.h"
+#include "shell/shell.h"
+
+namespace pomizell::shell::gtk::tray {
+
+class GtkTray {
+ public:
+  // On the UI thread. Without a session bus only the legacy icon is built.
+  static Result<std::unique_ptr<GtkTray>> create(App& app, TraySpec spec);
+  ~GtkTray();
+  GtkTray(const GtkTray&) = delete;
+  GtkTray& operator=(const GtkTray&) = delete;
+
+ private:
+  GtkTray(App& app, TraySpec spec) : app_(app), spec_(std::move(spec)) {}
+  void icon_event(const TrayIconEvent& event);
+  void menu_item(const std::string& item_id);
+
+  App& app_;
+  TraySpec spec_;
+  GtkWidget* menu_ = nullptr;
+  GdkPixbuf* pixbuf_ = nullptr;
+  std::unique_ptr<LegacyStatusIcon> legacy_;
+  std::unique_ptr<StatusNotifierItem> item_;
+};
+
+}  // namespace pomizell::shell::gtk::tray
