@@ -1,0 +1,110 @@
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { Program, findWindow, settings, sourceDir, waitFor, x } from "./harness.mjs";
+
+// The test session's tray: a watcher and host speaking JSON lines on its standard streams.
+class TrayHost {
+  static async start() {
+    const host = new TrayHost();
+    host.events = [];
+    host.answers = [];
+    host.buffer = "";
+    host.process = spawn("/usr/bin/python3", [join(sourceDir, "tests", "e2e", "tray_host.py")], {
+      stdio: ["pipe", "pipe", "inherit"],
+    });
+    host.process.stdout.setEncoding("utf8");
+    host.process.stdout.on("data", (chunk) => {
+      host.buffer += chunk;
+      let newline;
+      while ((newline = host.buffer.indexOf("\n")) >= 0) {
+        const message = JSON.parse(host.buffer.slice(0, newline));
+        host.buffer = host.buffer.slice(newline + 1);
+        if (message.event) host.events.push(message);
+        else host.answers.shift()?.(message);
+      }
+    });
+    await waitFor(() => host.events.some((e) => e.event === "ready"), { what: "the tray host" });
+    return host;
+  }
+
+  async request(message) {
+    const answer = await new Promise((resolve) => {
+      this.answers.push(resolve);
+      this.process.stdin.write(JSON.stringify(message) + "\n");
+    });
+    if (!answer.ok) throw new Error(`tray host: ${answer.error}`);
+    return answer.value;
+  }
+
+  stop() {
+    this.process.kill();
+  }
+}
+
+let tray;
+let program;
+
+before(async () => {
+  tray = await TrayHost.start();
+  program = await Program.start();
+  await program.waitForPage();
+  await waitFor(() => tray.events.some((e) => e.event === "registered"), {
+    what: "the item's registration",
+  });
+});
+
+after(async () => {
+  await program?.stop();
+  tray?.stop();
+});
+
+const mainVisible = async () =>
+  (await program.windows()).find((w) => w.label === "main")?.visible ?? false;
+
+test("the item carries its id, tooltip and the 32 x 32 icon as ARGB32", async () => {
+  const item = await tray.request({ op: "properties" });
+  assert.equal(item.Id, "pomizell-tray");
+  assert.equal(item.Title, "포미젤");
+  assert.equal(item.ToolTip.title, "포미젤");
+  assert.equal(item.Status, "Active");
+  assert.equal(item.ItemIsMenu, false);
+  assert.deepEqual(
+    item.IconPixmap.map(({ width, height, bytes }) => ({ width, height, bytes })),
+    [{ width: 32, height: 32, bytes: 32 * 32 * 4 }],
+  );
+});
+
+test("the exported menu is show, launch, a separator and quit", async () => {
+  const entries = await tray.request({ op: "layout" });
+  assert.deepEqual(
+    entries.map((e) => e.label ?? e.type),
+    ["포미젤 보기", "포미젤 실행", "separator", "포미젤 종료"],
+  );
+});
+
+test("the windows carry the application identifier as their class", async () => {
+  const id = await findWindow("포미젤");
+  const wmClass = await x("xprop", "-id", id, "WM_CLASS");
+  assert.match(wmClass, new RegExp(`"${settings.applicationIdentifier.replaceAll(".", "\\.")}"`));
+});
+
+test("a left click on the icon shows the hidden main window", async () => {
+  await program.evaluate(`await window.__POMIZELL_IPC__.invoke("close_current_window"); return null;`);
+  await waitFor(async () => !(await mainVisible()), { what: "the main window to hide" });
+  await tray.request({ op: "activate" });
+  await waitFor(mainVisible, { what: "the main window to show" });
+});
+
+test("the quit item ends the process with exit code 0", async () => {
+  const entries = await tray.request({ op: "layout" });
+  const quit = entries.find((e) => e.label === "포미젤 종료");
+  await tray.request({ op: "click", id: quit.id });
+  const exit = await Promise.race([
+    program.exited,
+    new Promise((resolve) => setTimeout(() => resolve("still running"), 10000)),
+  ]);
+  assert.deepEqual(exit, { code: 0, signal: null });
+});
