@@ -5,6 +5,7 @@
 #include <asio/post.hpp>
 
 #include "commands/window_commands.h"
+#include "notifications/desktop_notification.h"
 #include "relay/http_relay.h"
 #include "relay/http_request_reader.h"
 #include "relay/http_state.h"
@@ -73,6 +74,19 @@ auto optional_argument(const char* key) {
   };
 }
 
+// `send_desktop_notification`: `app`, then the title, the body and the alert id.
+void send_desktop_notification(shell::App& app, Invocation& call) {
+  auto title = read_argument<std::string>(call.args, call.command, "title");
+  if (!title) return call.responder->reject(title.error());
+  auto body = read_argument<std::string>(call.args, call.command, "body");
+  if (!body) return call.responder->reject(body.error());
+  auto alert_id = read_argument<std::string>(call.args, call.command, "alertId");
+  if (!alert_id) return call.responder->reject(alert_id.error());
+  notifications::send_desktop_notification(
+      app, app.state().try_get<shell::NotificationServer>(),
+      {std::move(*title), std::move(*body), std::move(*alert_id)}, call.responder);
+}
+
 void dispatch_sync(shell::App& app, Invocation& call) {
   const std::string& name = call.command;
   if (name == "native_notification_available") return call.responder->resolve(true);
@@ -86,10 +100,7 @@ void dispatch_sync(shell::App& app, Invocation& call) {
     if (!window) return call.responder->reject(window.error());
     return answer(call, close_current_window(app, **window));
   }
-  if (name == "send_desktop_notification") {
-    return not_yet_available(call, argument<std::string>("title"), argument<std::string>("body"),
-                             argument<std::string>("alertId"));
-  }
+  if (name == "send_desktop_notification") return send_desktop_notification(app, call);
   if (name == "set_window_opacity") {
     auto window = calling_window(call);
     if (!window) return call.responder->reject(window.error());
