@@ -6,6 +6,7 @@
 #include "shell/gtk/autostart_entry.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/notification_facility.h"
 #include "shell/gtk/secret_store.h"
 #include "shell/shell_texts.h"
 
@@ -35,6 +36,10 @@ Facilities::Facilities(GtkShellApp& app) : app_(app) {
   add_window_commands();
   add_app_commands();
   add_event_commands();
+  if (app_.has_facility(Facility::kNotifications)) {
+    add_notification_facility(app_,
+                              [this](const std::string& c, Handler h) { add(c, std::move(h)); });
+  }
   if (app_.has_facility(Facility::kUrlOpener)) add_opener_commands();
   if (app_.has_facility(Facility::kAutostart)) add_autostart_commands();
   if (app_.has_facility(Facility::kProcessRestart)) add_process_commands();
