@@ -71,14 +71,16 @@ class Control {
 }
 
 export class Program {
-  static async start({ env = {} } = {}) {
+  // `launcher`: arguments that run the program's path, e.g. inside a private namespace.
+  static async start({ env = {}, launcher = [] } = {}) {
     const binary = process.env.POMIZELL_E2E_BINARY;
     if (!binary) throw new Error("POMIZELL_E2E_BINARY is not set");
     const dir = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "pomizell-"));
     const socketPath = join(dir, "control.sock");
     const program = new Program();
     program.stderr = "";
-    program.process = spawn(binary, [], {
+    const [file, ...args] = [...launcher, binary];
+    program.process = spawn(file, args, {
       env: { ...process.env, POMIZELL_TEST_CONTROL: socketPath, ...env },
       stdio: ["ignore", "ignore", "pipe"],
     });
