@@ -18,7 +18,12 @@ void destroy_work(gpointer data) { delete static_cast<std::function<void()>*>(da
 
 }  // namespace
 
-void UiThread::claim_current() { ui_thread_id = std::this_thread::get_id(); }
+void UiThread::claim_current() {
+  ui_thread_id = std::this_thread::get_id();
+  // Owned from now on: otherwise, until the main loop runs, g_main_context_invoke from another
+  // thread acquires the free context and runs the work on that thread instead of queueing it.
+  g_main_context_acquire(g_main_context_default());
+}
 
 bool UiThread::is_current() { return ui_thread_id.load() == std::this_thread::get_id(); }
 
