@@ -92,7 +92,9 @@ test("the windows carry the application identifier as their class", async () => 
 });
 
 test("a left click on the icon shows the hidden main window", async () => {
-  await program.evaluate(`await window.__POMIZELL_IPC__.invoke("close_current_window"); return null;`);
+  await program.evaluate(
+    `await window.__POMIZELL_IPC__.invoke("close_current_window"); return null;`,
+  );
   await waitFor(async () => !(await mainVisible()), { what: "the main window to hide" });
   await tray.request({ op: "activate" });
   await waitFor(mainVisible, { what: "the main window to show" });
