@@ -1,0 +1,248 @@
+// Desktop notifications on the real host: the notification daemon of the session shows them, a
+// click on one brings the main window back before the page hears which alert it was, and closing
+// one changes nothing.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { after, before, test } from "node:test";
+
+import {
+  Program,
+  findWindow,
+  screenshot,
+  settings,
+  sleep,
+  waitFor,
+  x,
+} from "./harness.mjs";
+
+let program;
+let monitor;
+let busLog = "";
+
+// The calls of Notify seen on the session bus, each with its arguments' text and the id the
+// server answered.
+function notifyCalls() {
+  const calls = [];
+  for (const block of busLog.split(
+    /\n(?=method call|method return|signal|error)/,
+  )) {
+    const call =
+      /^method call .* sender=(\S+) .* serial=(\d+) .*member=Notify\n/.exec(
+        block,
+      );
+    if (call)
+      calls.push({ sender: call[1], serial: call[2], text: block, id: null });
+    const reply =
+      /^method return .* destination=(\S+) .* reply_serial=(\d+)\n\s+uint32 (\d+)/.exec(
+        block,
+      );
+    if (reply) {
+      const answered = calls.find(
+        (c) => c.sender === reply[1] && c.serial === reply[2],
+      );
+      if (answered) answered.id = Number(reply[3]);
+    }
+  }
+  return calls;
+}
+
+async function visibleMainWindow() {
+  const ids = await x(
+    "xdotool",
+    "search",
+    "--onlyvisible",
+    "--name",
+    "^포미젤$",
+  ).catch(() => "");
+  return ids.trim().split("\n").filter(Boolean)[0];
+}
+
+async function hideMainWindow() {
+  await program.evaluate(
+    `await window.__POMIZELL_IPC__.invoke("shell:window/hide"); return true;`,
+  );
+  await waitFor(async () => !(await visibleMainWindow()), {
+    what: "the main window to hide",
+  });
+}
+
+function sendNotification(title, body, alertId) {
+  return program.evaluate(`
+    try {
+      return { value: await window.__POMIZELL_IPC__.invoke("send_desktop_notification",
+        ${JSON.stringify({ title, body, alertId })}) };
+    } catch (error) {
+      return { error: String(error) };
+    }`);
+}
+
+const clicks = () => program.evaluate("return window.__clicks");
+
+before(async () => {
+  monitor = spawn("dbus-monitor", ["--session"]);
+  monitor.stdout.setEncoding("utf8");
+  monitor.stdout.on("data", (chunk) => (busLog += chunk));
+  program = await Program.start();
+  await program.waitForPage();
+  await findWindow("포미젤");
+  // Each click event as it reached the page, with whether the main window was shown by then.
+  await program.evaluate(`
+    window.__clicks = [];
+    await window.__POMIZELL_IPC__.listen("desktop-notification-clicked", (id) => {
+      // The host's own view of the window: the page's visibility state follows it only later.
+      const click = { id, shown: null };
+      window.__clicks.push(click);
+      window.__POMIZELL_IPC__.invoke("shell:window/is_visible").then((shown) => (click.shown = shown));
+    });
+    return true;`);
+});
+
+after(async () => {
+  await program?.stop();
+  monitor?.kill();
+});
+
+test("a notification reaches the desktop silent, with the application's identity", async () => {
+  await hideMainWindow();
+  assert.deepEqual(
+    await sendNotification(" 새 게임방! ", "들어와!", "room-a-1"),
+    { value: null },
+  );
+  const call = await waitFor(() => notifyCalls().find((c) => c.id !== null), {
+    what: "the Notify call and its answer",
+  });
+  const appId = settings.applicationIdentifier;
+  assert.match(
+    call.text,
+    new RegExp(`^\\s+string "${appId}"\\n\\s+uint32 0\\n`, "m"),
+  );
+  assert.match(call.text, /string " 새 게임방! "\n\s+string "들어와!"\n/);
+  assert.match(call.text, /string "default"\n/);
+  assert.match(call.text, /string "suppress-sound"\n\s+variant\s+boolean true/);
+  assert.match(
+    call.text,
+    new RegExp(`string "desktop-entry"\\n\\s+variant\\s+string "${appId}"`),
+  );
+  assert.doesNotMatch(call.text, /sound-file|sound-name/);
+  await waitFor(
+    () =>
+      x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon"),
+    {
+      what: "the notification on screen",
+    },
+  );
+  await screenshot("notification-shown");
+});
+
+test("clicking the notification brings the main window back before the page hears of it", async () => {
+  const bubble = (
+    await x(
+      "xdotool",
+      "search",
+      "--onlyvisible",
+      "--class",
+      "notification-daemon",
+    )
+  )
+    .trim()
+    .split("\n")[0];
+  await x("xdotool", "mousemove", "--window", bubble, "60", "40", "click", "1");
+  const [click] = await waitFor(
+    async () => (await clicks()).length > 0 && clicks(),
+    {
+      what: "the click event in the page",
+    },
+  );
+  assert.equal(click.id, "room-a-1");
+  await waitFor(async () => (await clicks())[0].shown !== null, {
+    what: "the visibility answer",
+  });
+  assert.equal((await clicks())[0].shown, true);
+  const main = await waitFor(visibleMainWindow, {
+    what: "the main window to show",
+  });
+  await waitFor(
+    async () => (await x("xdotool", "getactivewindow")).trim() === main,
+    {
+      what: "the main window to have the focus",
+    },
+  );
+});
+
+test("closing a notification changes nothing", async () => {
+  await hideMainWindow();
+  const before = notifyCalls().length;
+  assert.deepEqual(await sendNotification("닫힐 알림", "", "room-a-2"), {
+    value: null,
+  });
+  const call = await waitFor(
+    () =>
+      notifyCalls().length > before &&
+      notifyCalls().at(-1).id !== null &&
+      notifyCalls().at(-1),
+    { what: "the second Notify call" },
+  );
+  await x(
+    "gdbus",
+    "call",
+    "--session",
+    "--dest",
+    "org.freedesktop.Notifications",
+    "--object-path",
+    "/org/freedesktop/Notifications",
+    "--method",
+    "org.freedesktop.Notifications.CloseNotification",
+    String(call.id),
+  );
+  await waitFor(
+    () =>
+      /member=NotificationClosed/.test(
+        busLog.slice(busLog.lastIndexOf("닫힐 알림")),
+      ),
+    {
+      what: "the NotificationClosed signal",
+    },
+  );
+  await sleep(500);
+  assert.equal((await clicks()).length, 1);
+  assert.equal(await visibleMainWindow(), undefined);
+});
+
+test("a request the host refuses shows nothing", async () => {
+  const before = notifyCalls().length;
+  assert.deepEqual(await sendNotification("가".repeat(54), "", "room-a-3"), {
+    error: "알림 내용이 올바르지 않아요.",
+  });
+  assert.deepEqual(await sendNotification("t", "", "room/a"), {
+    error: "알림 번호가 올바르지 않아요.",
+  });
+  await sleep(300);
+  assert.equal(notifyCalls().length, before);
+});
+
+test("the page's web-notification object asks and shows through the facility", async () => {
+  const before = notifyCalls().length;
+  const page = await program.evaluate(`
+    const granted = await window.__POMIZELL_IPC__.invoke("shell:notification/is_permission_granted");
+    const asked = await Notification.requestPermission();
+    const shown = await new Promise((resolve) => {
+      const n = new Notification("웹 알림", { body: "본문" });
+      n.onshow = () => resolve("show");
+      n.onerror = () => resolve("error");
+    });
+    return { granted, asked, permission: Notification.permission, shown };
+  `);
+  assert.deepEqual(page, {
+    granted: true,
+    asked: "granted",
+    permission: "granted",
+    shown: "show",
+  });
+  const call = await waitFor(
+    () => notifyCalls().length > before && notifyCalls().at(-1),
+    {
+      what: "the web notification's Notify call",
+    },
+  );
+  assert.match(call.text, /string "웹 알림"\n\s+string "본문"\n/);
+});
