@@ -1,5 +1,6 @@
 // The command bridge and window layouts, seen from a page and from the desktop.
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import { existsSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -59,18 +60,37 @@ test("a host event reaches the page's listener, and unsubscribing stops it", asy
     window.__stopSync = stop;
     return events.length;`);
   assert.equal(seen, 0);
-  await x("xdotool", "windowactivate", "--sync", windowId).catch(() => {});
-  await x("xdotool", "windowfocus", "--sync", windowId).catch(() => {});
-  await waitFor(() => program.evaluate("return window.__syncEvents.length > 0"), {
-    what: "desktop-sync-request on focus",
-  });
+  // Another window takes the focus, then the main window gets it back.
+  const other = spawn("xmessage", ["-title", "pomizell-e2e-other", "other"], { stdio: "ignore" });
+  try {
+    const otherId = await findWindow("pomizell-e2e-other");
+    await x("xdotool", "windowactivate", "--sync", otherId);
+    await sleep(300);
+    assert.equal(await program.evaluate("return window.__syncEvents.length"), 0);
+    await x("xdotool", "windowactivate", "--sync", windowId);
+    await waitFor(() => program.evaluate("return window.__syncEvents.length > 0"), {
+      what: "desktop-sync-request on focus",
+    });
+    await program.evaluate("window.__stopSync(); window.__syncEvents.length = 0; return null;");
+    await x("xdotool", "windowactivate", "--sync", otherId);
+    await x("xdotool", "windowactivate", "--sync", windowId);
+    await sleep(300);
+    assert.equal(await program.evaluate("return window.__syncEvents.length"), 0);
+  } finally {
+    other.kill();
+  }
 });
 
 test("moving the main window writes its layout once, after the move stops", async () => {
+  // Let any save from earlier window changes land first.
+  await sleep(1000);
   const before = await geometry(windowId);
+  const startTime = existsSync(layoutFile) ? statSync(layoutFile).mtimeMs : null;
   const mtimes = new Set();
   const watch = setInterval(() => {
-    if (existsSync(layoutFile)) mtimes.add(statSync(layoutFile).mtimeMs);
+    if (!existsSync(layoutFile)) return;
+    const mtime = statSync(layoutFile).mtimeMs;
+    if (mtime !== startTime) mtimes.add(mtime);
   }, 20);
   try {
     for (let step = 1; step <= 5; step++) {
