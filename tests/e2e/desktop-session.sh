@@ -36,10 +36,12 @@ openbox --sm-disable >"$session/openbox.log" 2>&1 &
 pids+=($!)
 /usr/lib/notification-daemon/notification-daemon >"$session/notifications.log" 2>&1 &
 pids+=($!)
-# An unlocked login keyring for the secret store.
-eval "$(printf '' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
-eval "$(gnome-keyring-daemon --start --components=secrets 2>/dev/null)" || true
-[ -n "${GNOME_KEYRING_CONTROL:-}" ] && pids+=("$(pgrep -n gnome-keyring-d || true)")
+# An unlocked login keyring for the secret store. The daemon makes the login keyring only for a
+# non-empty password; it stays in the foreground so that it ends with the session.
+gnome-keyring-daemon --foreground --unlock --components=secrets \
+  < <(printf 'pomizell-session') >"$session/keyring.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -f "$XDG_DATA_HOME/keyrings/login.keyring" ] && break; sleep 0.1; done
 
 for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 
