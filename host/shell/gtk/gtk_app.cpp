@@ -108,6 +108,8 @@ bool GtkShellApp::has_facility(Facility facility) const {
 }
 
 Result<int> GtkShellApp::run(config::AppContext context) {
+  // Wayland lets no program place its windows or keep them above others; XWayland does.
+  gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   UiThread::claim_current();
   if (Status started = start(std::move(context)); !started) return started.failure();
