@@ -4,6 +4,7 @@
 
 #include <asio/post.hpp>
 
+#include "commands/link_commands.h"
 #include "commands/window_commands.h"
 #include "notifications/desktop_notification.h"
 #include "relay/http_relay.h"
@@ -13,6 +14,7 @@
 #include "shell/shell_texts.h"
 #include "windows/reply_window.h"
 #include "windows/sticky_note_window.h"
+#include "windows/window_opacity.h"
 
 namespace pomizell::commands {
 namespace {
@@ -23,12 +25,18 @@ using shell::read_argument;
 using shell::read_optional_argument;
 
 constexpr std::array<std::string_view, 12> kCommands = {
-    "http_request",          "native_notification_available",
-    "send_desktop_notification", "set_window_opacity",
-    "set_current_window_always_on_top", "open_external_url",
-    "open_link_window",      "open_game_window",
-    "open_reply_window",     "open_sticky_note",
-    "show_current_window_when_ready", "close_current_window",
+    "http_request",
+    "native_notification_available",
+    "send_desktop_notification",
+    "set_window_opacity",
+    "set_current_window_always_on_top",
+    "open_external_url",
+    "open_link_window",
+    "open_game_window",
+    "open_reply_window",
+    "open_sticky_note",
+    "show_current_window_when_ready",
+    "close_current_window",
 };
 
 void answer(Invocation& call, const Status& status) {
@@ -104,17 +112,27 @@ void dispatch_sync(shell::App& app, Invocation& call) {
   if (name == "set_window_opacity") {
     auto window = calling_window(call);
     if (!window) return call.responder->reject(window.error());
-    return not_yet_available(call, argument<double>("opacity"));
+    auto opacity = read_argument<double>(call.args, name, "opacity");
+    if (!opacity) return call.responder->reject(opacity.error());
+    auto* styles = app.state().try_get<windows::WindowOpacityStyles>();
+    if (!styles) return call.responder->reject(shell::missing_state_text("opacityStyles"));
+    shell::LayeredWindow* layered = (*window)->layered();
+    if (!layered) return call.responder->reject(windows::kOpacityChangeFailedText);
+    return answer(call, windows::set_window_opacity(*layered, *styles, *opacity));
   }
   if (name == "set_current_window_always_on_top") {
     auto window = calling_window(call);
     if (!window) return call.responder->reject(window.error());
-    return not_yet_available(call, argument<bool>("enabled"));
+    auto enabled = read_argument<bool>(call.args, name, "enabled");
+    if (!enabled) return call.responder->reject(enabled.error());
+    return answer(call, set_current_window_always_on_top(app, **window, *enabled));
   }
   if (name == "open_external_url" || name == "open_link_window") {
-    return not_yet_available(call, argument<std::string>("url"));
+    auto url = read_argument<std::string>(call.args, name, "url");
+    if (!url) return call.responder->reject(url.error());
+    return answer(call, open_external_url(app, *url));
   }
-  if (name == "open_game_window") return not_yet_available(call);
+  if (name == "open_game_window") return answer(call, open_game_page(app));
 }
 
 // `http_request`, on a worker: the shared client, then the request record.
@@ -125,7 +143,8 @@ void relay_http_request(shell::App& app, Invocation& call) {
   if (!raw) return call.responder->reject(raw.error());
   auto request = relay::read_http_request(raw->dump());
   if (!request) {
-    return call.responder->reject(shell::argument_error_text(call.command, "request", request.error()));
+    return call.responder->reject(
+        shell::argument_error_text(call.command, "request", request.error()));
   }
   auto response = relay::http_request(*state, *request);
   if (!response) return call.responder->reject(response.error());
