@@ -254,8 +254,8 @@ int main(int argc, char** argv) {
               percentile(sequential.relay, 0.9));
   std::printf("%-24s %10.0f %10.0f\n", "libcurl, reused handle", plain_median,
               percentile(sequential.plain, 0.9));
-  std::printf("ratio relay/plain at the median: %.3f (target under 1.1)\n",
-              relay_median / plain_median);
+  std::printf("ratio relay/plain at the median: %.3f (target under 1.1), relay overhead %.0f us\n",
+              relay_median / plain_median, relay_median - plain_median);
   std::printf("server connections during the sequential rounds: %d (1 relay + 1 plain expected)\n",
               sequential_connections);
 

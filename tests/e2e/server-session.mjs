@@ -62,6 +62,11 @@ function startServer(dir, address) {
 export class ServerSession {
   // Makes the test CA, the namespace's two files, and starts the server.
   static async start() {
+    try {
+      await run("unshare", ["-m", "--propagation", "private", "true"]);
+    } catch (error) {
+      throw new Error(`a private mount namespace is needed (run as root): ${error.message}`);
+    }
     const session = new ServerSession();
     session.dir = mkdtempSync(join(process.env.POMIZELL_SESSION_DIR ?? tmpdir(), "server-"));
     await run(join(fakeServerDir, "gen-cert.sh"), [session.dir]);
