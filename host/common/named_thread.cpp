@@ -1,6 +1,6 @@
 #include "common/named_thread.h"
 
-#include <pthread.h>
+#include "common/thread_name.h"
 
 #include <memory>
 #include <system_error>
@@ -11,7 +11,7 @@ namespace pomizell {
 bool spawn_named_thread(const std::string& name, std::function<void()> work) {
   try {
     std::thread thread([name, work = std::move(work)] {
-      pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+      name_current_thread(name);
       work();
     });
     thread.detach();

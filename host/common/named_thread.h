@@ -6,8 +6,8 @@
 
 namespace pomizell {
 
-// Starts `work` on a new detached thread named `name`. Linux shows at most 15 bytes of a thread's
-// name, so a longer name is cut there. Answers false when the thread cannot be started.
+// Starts `work` on a new detached thread named `name` (cut to what the platform keeps, see
+// thread_name.h). Answers false when the thread cannot be started.
 bool spawn_named_thread(const std::string& name, std::function<void()> work);
 
 }  // namespace pomizell

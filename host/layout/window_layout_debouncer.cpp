@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "layout/thread_name.h"
+#include "common/thread_name.h"
 #include "layout/window_layout_file.h"
 
 namespace pomizell::layout {

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "layout/thread_name.h"
+#include "common/thread_name.h"
 #include "layout/window_layout_debouncer.h"
 #include "layout/window_layout_events.h"
 #include "layout/window_layout_file.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "layout/thread_name.h"
+#include "common/thread_name.h"
 #include "windows/load_watchdog.h"
 
 namespace pomizell::windows::testing_support {
@@ -21,7 +21,7 @@ class WatchdogGate {
     set_load_watchdog_wait([this](std::chrono::milliseconds delay) {
       std::unique_lock lock(mutex_);
       delays_.push_back(delay);
-      thread_names_.push_back(layout::current_thread_name());
+      thread_names_.push_back(current_thread_name());
       opened_.wait(lock, [this] { return open_; });
     });
   }

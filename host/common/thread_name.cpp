@@ -1,10 +1,10 @@
-#include "layout/thread_name.h"
+#include "common/thread_name.h"
 
 #include <pthread.h>
 
 #include <array>
 
-namespace pomizell::layout {
+namespace pomizell {
 
 namespace {
 
@@ -31,4 +31,4 @@ std::string current_thread_name() {
   return buffer.data();
 }
 
-}  // namespace pomizell::layout
+}  // namespace pomizell
