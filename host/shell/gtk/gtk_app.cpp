@@ -245,7 +245,8 @@ Status GtkShellApp::create_tray(const TraySpec& spec) {
   return UiThread::run([&]() -> Status {
     TraySpec with_icon = spec;
     const config::IconView& icon = context_->default_window_icon;
-    if (!with_icon.icon && icon.rgba) with_icon.icon = IconPixels{icon.rgba, icon.width, icon.height};
+    if (!with_icon.icon && icon.rgba)
+      with_icon.icon = IconPixels{icon.rgba, icon.width, icon.height};
     auto created = tray::GtkTray::create(*this, std::move(with_icon));
     if (!created) return created.failure();
     tray_ = std::move(*created);
