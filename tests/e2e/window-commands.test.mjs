@@ -19,14 +19,21 @@ let handler;
 let program;
 let windowId;
 
-// The page's start-up calls (opacity, always-on-top from its settings) have been made once its
-// settings record is written back.
+// The page makes its start-up calls (opacity and always-on-top from its settings) in effects
+// after its first render; once the widget is on screen and a frame and a task have passed, those
+// calls are on their way, ahead of any call a test makes.
 async function startProgram() {
   const started = await Program.start();
   await started.waitForPage();
-  await waitFor(() => started.evaluate(`return localStorage.getItem("${settingsKey}") !== null`), {
-    what: "the page's settings record",
-  });
+  await waitFor(
+    () => started.evaluate(`return document.getElementById("root")?.childElementCount > 0`),
+    {
+      what: "the page's first render",
+    },
+  );
+  await started.evaluate(
+    "await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))); return null;",
+  );
   return started;
 }
 
@@ -112,10 +119,14 @@ test("the opacity setting changes the window's opacity as seen from outside", as
   for (const [opacity, alpha] of steps) {
     assert.deepEqual(await invoke("set_window_opacity", { opacity }), { value: null });
     let shown;
-    await waitFor(async () => Math.abs((shown = await windowOpacity()) - alpha / 255) < 0.5 / 255, {
-      timeout: 5000,
-      what: `opacity ${alpha}/255 after ${opacity} (shown ${shown})`,
-    });
+    const deadline = Date.now() + 5000;
+    while (Math.abs((shown = await windowOpacity()) - alpha / 255) >= 0.5 / 255) {
+      assert.ok(
+        Date.now() < deadline,
+        `after ${opacity} the window shows ${shown * 255}/255, not ${alpha}/255`,
+      );
+      await sleep(100);
+    }
   }
   const opaque = await property("_NET_WM_WINDOW_OPACITY");
   assert.ok(/not found/.test(opaque) || /= 4294967295$/.test(opaque), opaque);
