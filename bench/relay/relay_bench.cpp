@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <future>
 #include <memory>
 #include <set>
@@ -93,7 +92,7 @@ class PlainClient {
 
   bool ready() const { return easy_ && resolve_ && headers_; }
 
-  // The body of one GET, or nothing when the transfer failed.
+  // One request whose answer is a 200; its body goes to `body`.
   bool get(const std::string& path, std::string& body) { return perform(path, nullptr, body); }
   bool post(const std::string& path, const std::string& json, std::string& body) {
     return perform(path, &json, body);
