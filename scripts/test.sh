@@ -8,7 +8,7 @@ cd "$root"
 "$root/scripts/setup.sh"
 jobs="$(nproc)"
 
-step() { printf '\n== %s\n' "$*"; }
+step() { printf '\n== %s (%s)\n' "$*" "$(date +%T)"; }
 
 step "Format"
 "$root/scripts/check-format.sh"
@@ -36,3 +36,5 @@ if [ -x "$root/scripts/fuzz.sh" ]; then
   step "Bounded fuzzing"
   "$root/scripts/fuzz.sh"
 fi
+
+step "Done"

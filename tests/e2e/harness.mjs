@@ -6,6 +6,7 @@ import { mkdirSync, mkdtempSync, existsSync, readFileSync } from "node:fs";
 import { createConnection } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { after } from "node:test";
 import { promisify } from "node:util";
 
 const run = promisify(execFile);
@@ -70,6 +71,16 @@ class Control {
   }
 }
 
+// Programs still running when a test file ends are stopped, so that a failed test cannot keep
+// its file (and the whole run) waiting.
+const running = new Set();
+after(() => {
+  for (const program of running) {
+    program.control.close();
+    program.process.kill("SIGKILL");
+  }
+});
+
 export class Program {
   // `launcher`: arguments that run the program's path, e.g. inside a private namespace.
   static async start({ env = {}, launcher = [] } = {}) {
@@ -86,8 +97,12 @@ export class Program {
     });
     program.process.stderr.setEncoding("utf8");
     program.process.stderr.on("data", (chunk) => (program.stderr += chunk));
+    running.add(program);
     program.exited = new Promise((resolve) =>
-      program.process.once("exit", (code, signal) => resolve({ code, signal })),
+      program.process.once("exit", (code, signal) => {
+        running.delete(program);
+        resolve({ code, signal });
+      }),
     );
     program.control = new Control(socketPath);
     await program.control.connect();
@@ -107,7 +122,11 @@ export class Program {
 
   async waitForPage(window = "main") {
     await waitFor(
-      () => this.evaluate("return document.readyState === 'complete' && !!document.body", window),
+      () =>
+        this.evaluate(
+          "return location.href !== 'about:blank' && document.readyState === 'complete' && !!document.body",
+          window,
+        ),
       { what: `the page of ${window}` },
     );
   }
