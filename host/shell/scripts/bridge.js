@@ -1,7 +1,7 @@
 // The page's door to the host: commands with one JSON object of arguments, and host events.
 (() => {
   // Only the embedded page gets the door; the host checks the origin again on every call.
-  if (location.origin !== "pomizell://localhost") return;
+  if (location.origin !== __LOCAL_ORIGIN__) return;
   const channel = window.webkit?.messageHandlers?.pomizell;
   if (!channel || Object.prototype.hasOwnProperty.call(window, "__POMIZELL_IPC__")) return;
   const post = channel.postMessage.bind(channel);
