@@ -4,7 +4,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 git ls-files -z -- '*.cpp' '*.h' '*.cc' | xargs -0 -r clang-format --dry-run -Werror
-(cd web && npx --no-install prettier --check . >/dev/null) || {
-  (cd web && npx --no-install prettier --check .)
+prettier="web/node_modules/.bin/prettier"
+scripts=(web "tests/**/*.{mjs,js}" "bench/**/*.mjs")
+"$prettier" --config web/.prettierrc.json --ignore-path web/.prettierignore --check "${scripts[@]}" >/dev/null || {
+  "$prettier" --config web/.prettierrc.json --ignore-path web/.prettierignore --check "${scripts[@]}"
   exit 1
 }

@@ -89,4 +89,6 @@ console.log(report("baseline", baseline));
 console.log(report("pomizell", program));
 const startupRatio = median(program.map((r) => r.startup)) / median(baseline.map((r) => r.startup));
 const memoryRatio = median(program.map((r) => r.memory)) / median(baseline.map((r) => r.memory));
-console.log(`ratio: start-up ${startupRatio.toFixed(2)} x, memory ${memoryRatio.toFixed(2)} x (target 1.3 x)`);
+console.log(
+  `ratio: start-up ${startupRatio.toFixed(2)} x, memory ${memoryRatio.toFixed(2)} x (target 1.3 x)`,
+);

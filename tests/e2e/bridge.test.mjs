@@ -113,10 +113,9 @@ test("moving the main window writes its layout once, after the move stops", asyn
 
 test("closing the main window hides it and stores it as open", async () => {
   await x("wmctrl", "-i", "-c", windowId);
-  await waitFor(
-    async () => /Map State: IsUnMapped/.test(await x("xwininfo", "-id", windowId)),
-    { what: "the main window to be hidden" },
-  );
+  await waitFor(async () => /Map State: IsUnMapped/.test(await x("xwininfo", "-id", windowId)), {
+    what: "the main window to be hidden",
+  });
   const store = JSON.parse(readFileSync(layoutFile, "utf8"));
   assert.equal(store.windows.main.open, true);
   assert.equal((await program.windows()).find((w) => w.label === "main")?.visible, false);

@@ -5,15 +5,7 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { after, before, test } from "node:test";
 
-import {
-  Program,
-  findWindow,
-  screenshot,
-  settings,
-  sleep,
-  waitFor,
-  x,
-} from "./harness.mjs";
+import { Program, findWindow, screenshot, settings, sleep, waitFor, x } from "./harness.mjs";
 
 let program;
 let monitor;
@@ -23,23 +15,14 @@ let busLog = "";
 // server answered.
 function notifyCalls() {
   const calls = [];
-  for (const block of busLog.split(
-    /\n(?=method call|method return|signal|error)/,
-  )) {
-    const call =
-      /^method call .* sender=(\S+) .* serial=(\d+) .*member=Notify\n/.exec(
-        block,
-      );
-    if (call)
-      calls.push({ sender: call[1], serial: call[2], text: block, id: null });
-    const reply =
-      /^method return .* destination=(\S+) .* reply_serial=(\d+)\n\s+uint32 (\d+)/.exec(
-        block,
-      );
+  for (const block of busLog.split(/\n(?=method call|method return|signal|error)/)) {
+    const call = /^method call .* sender=(\S+) .* serial=(\d+) .*member=Notify\n/.exec(block);
+    if (call) calls.push({ sender: call[1], serial: call[2], text: block, id: null });
+    const reply = /^method return .* destination=(\S+) .* reply_serial=(\d+)\n\s+uint32 (\d+)/.exec(
+      block,
+    );
     if (reply) {
-      const answered = calls.find(
-        (c) => c.sender === reply[1] && c.serial === reply[2],
-      );
+      const answered = calls.find((c) => c.sender === reply[1] && c.serial === reply[2]);
       if (answered) answered.id = Number(reply[3]);
     }
   }
@@ -47,20 +30,12 @@ function notifyCalls() {
 }
 
 async function visibleMainWindow() {
-  const ids = await x(
-    "xdotool",
-    "search",
-    "--onlyvisible",
-    "--name",
-    "^포미젤$",
-  ).catch(() => "");
+  const ids = await x("xdotool", "search", "--onlyvisible", "--name", "^포미젤$").catch(() => "");
   return ids.trim().split("\n").filter(Boolean)[0];
 }
 
 async function hideMainWindow() {
-  await program.evaluate(
-    `await window.__POMIZELL_IPC__.invoke("shell:window/hide"); return true;`,
-  );
+  await program.evaluate(`await window.__POMIZELL_IPC__.invoke("shell:window/hide"); return true;`);
   await waitFor(async () => !(await visibleMainWindow()), {
     what: "the main window to hide",
   });
@@ -104,55 +79,31 @@ after(async () => {
 
 test("a notification reaches the desktop silent, with the application's identity", async () => {
   await hideMainWindow();
-  assert.deepEqual(
-    await sendNotification(" 새 게임방! ", "들어와!", "room-a-1"),
-    { value: null },
-  );
+  assert.deepEqual(await sendNotification(" 새 게임방! ", "들어와!", "room-a-1"), { value: null });
   const call = await waitFor(() => notifyCalls().find((c) => c.id !== null), {
     what: "the Notify call and its answer",
   });
   const appId = settings.applicationIdentifier;
-  assert.match(
-    call.text,
-    new RegExp(`^\\s+string "${appId}"\\n\\s+uint32 0\\n`, "m"),
-  );
+  assert.match(call.text, new RegExp(`^\\s+string "${appId}"\\n\\s+uint32 0\\n`, "m"));
   assert.match(call.text, /string " 새 게임방! "\n\s+string "들어와!"\n/);
   assert.match(call.text, /string "default"\n/);
   assert.match(call.text, /string "suppress-sound"\n\s+variant\s+boolean true/);
-  assert.match(
-    call.text,
-    new RegExp(`string "desktop-entry"\\n\\s+variant\\s+string "${appId}"`),
-  );
+  assert.match(call.text, new RegExp(`string "desktop-entry"\\n\\s+variant\\s+string "${appId}"`));
   assert.doesNotMatch(call.text, /sound-file|sound-name/);
-  await waitFor(
-    () =>
-      x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon"),
-    {
-      what: "the notification on screen",
-    },
-  );
+  await waitFor(() => x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon"), {
+    what: "the notification on screen",
+  });
   await screenshot("notification-shown");
 });
 
 test("clicking the notification brings the main window back before the page hears of it", async () => {
-  const bubble = (
-    await x(
-      "xdotool",
-      "search",
-      "--onlyvisible",
-      "--class",
-      "notification-daemon",
-    )
-  )
+  const bubble = (await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon"))
     .trim()
     .split("\n")[0];
   await x("xdotool", "mousemove", "--window", bubble, "60", "40", "click", "1");
-  const [click] = await waitFor(
-    async () => (await clicks()).length > 0 && clicks(),
-    {
-      what: "the click event in the page",
-    },
-  );
+  const [click] = await waitFor(async () => (await clicks()).length > 0 && clicks(), {
+    what: "the click event in the page",
+  });
   assert.equal(click.id, "room-a-1");
   await waitFor(async () => (await clicks())[0].shown !== null, {
     what: "the visibility answer",
@@ -161,12 +112,9 @@ test("clicking the notification brings the main window back before the page hear
   const main = await waitFor(visibleMainWindow, {
     what: "the main window to show",
   });
-  await waitFor(
-    async () => (await x("xdotool", "getactivewindow")).trim() === main,
-    {
-      what: "the main window to have the focus",
-    },
-  );
+  await waitFor(async () => (await x("xdotool", "getactivewindow")).trim() === main, {
+    what: "the main window to have the focus",
+  });
 });
 
 test("closing a notification changes nothing", async () => {
@@ -176,10 +124,7 @@ test("closing a notification changes nothing", async () => {
     value: null,
   });
   const call = await waitFor(
-    () =>
-      notifyCalls().length > before &&
-      notifyCalls().at(-1).id !== null &&
-      notifyCalls().at(-1),
+    () => notifyCalls().length > before && notifyCalls().at(-1).id !== null && notifyCalls().at(-1),
     { what: "the second Notify call" },
   );
   await x(
@@ -195,10 +140,7 @@ test("closing a notification changes nothing", async () => {
     String(call.id),
   );
   await waitFor(
-    () =>
-      /member=NotificationClosed/.test(
-        busLog.slice(busLog.lastIndexOf("닫힐 알림")),
-      ),
+    () => /member=NotificationClosed/.test(busLog.slice(busLog.lastIndexOf("닫힐 알림"))),
     {
       what: "the NotificationClosed signal",
     },
@@ -238,11 +180,8 @@ test("the page's web-notification object asks and shows through the facility", a
     permission: "granted",
     shown: "show",
   });
-  const call = await waitFor(
-    () => notifyCalls().length > before && notifyCalls().at(-1),
-    {
-      what: "the web notification's Notify call",
-    },
-  );
+  const call = await waitFor(() => notifyCalls().length > before && notifyCalls().at(-1), {
+    what: "the web notification's Notify call",
+  });
   assert.match(call.text, /string "웹 알림"\n\s+string "본문"\n/);
 });

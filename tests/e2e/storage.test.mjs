@@ -9,14 +9,19 @@ import { Program, settings } from "./harness.mjs";
 test("web storage written in one run is there in the next", async () => {
   const first = await Program.start();
   await first.waitForPage();
-  await first.evaluate(`localStorage.setItem("pomizell-e2e:probe", "포미 ${Date.now()}"); return null;`);
+  await first.evaluate(
+    `localStorage.setItem("pomizell-e2e:probe", "포미 ${Date.now()}"); return null;`,
+  );
   const written = await first.evaluate(`return localStorage.getItem("pomizell-e2e:probe")`);
   await first.stop();
 
   const second = await Program.start();
   try {
     await second.waitForPage();
-    assert.equal(await second.evaluate(`return localStorage.getItem("pomizell-e2e:probe")`), written);
+    assert.equal(
+      await second.evaluate(`return localStorage.getItem("pomizell-e2e:probe")`),
+      written,
+    );
   } finally {
     await second.stop();
   }
