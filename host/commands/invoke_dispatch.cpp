@@ -55,33 +55,6 @@ Result<shell::WindowPtr> calling_window(const Invocation& call) {
   return call.window;
 }
 
-// Reads every argument of a command that is not built yet, in order, so that argument errors
-// already answer as they will; the body itself answers that it is not available.
-template <class... Reads>
-void not_yet_available(Invocation& call, Reads... reads) {
-  Status first_failure;
-  ((first_failure = first_failure ? reads(call) : first_failure), ...);
-  call.responder->reject(first_failure ? std::string(kNotYetAvailable) : first_failure.error());
-}
-
-template <class T>
-auto argument(const char* key) {
-  return [key](Invocation& call) -> Status {
-    auto value = read_argument<T>(call.args, call.command, key);
-    if (!value) return value.failure();
-    return {};
-  };
-}
-
-template <class T>
-auto optional_argument(const char* key) {
-  return [key](Invocation& call) -> Status {
-    auto value = read_optional_argument<T>(call.args, call.command, key);
-    if (!value) return value.failure();
-    return {};
-  };
-}
-
 // `send_desktop_notification`: `app`, then the title, the body and the alert id.
 void send_desktop_notification(shell::App& app, Invocation& call) {
   auto title = read_argument<std::string>(call.args, call.command, "title");

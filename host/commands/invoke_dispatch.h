@@ -16,8 +16,6 @@ struct TaskPools {
   asio::thread_pool blocking{4};  // window work of the two window commands
 };
 
-inline constexpr const char* kNotYetAvailable = "아직 준비 중인 기능이에요.";
-
 bool is_host_command(std::string_view name);
 
 // Answers the call and returns true when its name is one of the twelve; false otherwise, and the

@@ -21,8 +21,6 @@ enum class Facility {
   kSecretStore,
 };
 
-const char* facility_name(Facility facility);
-
 class AppBuilder {
  public:
   virtual ~AppBuilder() = default;

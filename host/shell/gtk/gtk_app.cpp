@@ -75,24 +75,6 @@ WindowSpec main_window_spec(const config::WindowDefinition& definition) {
 
 }  // namespace
 
-const char* facility_name(Facility facility) {
-  switch (facility) {
-    case Facility::kNotifications:
-      return "notification";
-    case Facility::kProcessRestart:
-      return "process";
-    case Facility::kUpdater:
-      return "updater";
-    case Facility::kUrlOpener:
-      return "opener";
-    case Facility::kAutostart:
-      return "autostart";
-    case Facility::kSecretStore:
-      return "secret";
-  }
-  return "";
-}
-
 GtkShellApp::GtkShellApp() = default;
 
 GtkShellApp::~GtkShellApp() {
