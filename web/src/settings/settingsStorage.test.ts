@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { MemoryStorage } from "../testing/fakeHost";
-import { AccessCodeKeeper, type AccessCodeBackend } from "./accessCodeKeeper";
+import { AccessCodeKeeper, memoryBackend, type AccessCodeBackend } from "./accessCodeKeeper";
 import { defaultSettings } from "./settings";
 import {
   loadProtectedAccessCode,
@@ -23,6 +23,7 @@ function storedRecord(storage: Storage): Record<string, unknown> {
 function fakeStore(initial: string | null = null) {
   const state = { code: initial, failReads: false, failWrites: false, writes: [] as string[] };
   const backend: AccessCodeBackend = {
+    protectsCode: true,
     read: async () => {
       if (state.failReads) throw "키링을 열지 못했어요.";
       return state.code;
@@ -158,5 +159,58 @@ describe("saving and the access code", () => {
   it("ignores an invalid code in the protected store", async () => {
     const { keeper } = fakeStore("12ab56");
     await expect(loadProtectedAccessCode(storageWith(null), keeper)).resolves.toBe("");
+  });
+});
+
+describe("how safely the access code is kept", () => {
+  it("reports the host's text for a refused write until a write succeeds", async () => {
+    const storage = storageWith(null);
+    const { state, keeper } = fakeStore();
+    await loadProtectedAccessCode(storage, keeper);
+    expect(keeper.status()).toEqual({ kept: true, failure: null });
+
+    state.failWrites = true;
+    saveSettings({ ...defaultSettings(), messageAccessCode: "123456" }, storage, keeper);
+    expect(keeper.status().kept).toBe(false);
+    await keeper.settled();
+    expect(keeper.status()).toEqual({ kept: false, failure: "키링에 저장하지 못했어요." });
+
+    state.failWrites = false;
+    saveSettings({ ...defaultSettings(), messageAccessCode: "123456" }, storage, keeper);
+    await keeper.settled();
+    expect(keeper.status()).toEqual({ kept: true, failure: null });
+    expect(state.code).toBe("123456");
+  });
+
+  it("writes a code asked for while the store was being read, and lets it win", async () => {
+    const storage = storageWith(null);
+    const writes: string[] = [];
+    let answerRead: (code: string | null) => void = () => undefined;
+    const slowKeeper = new AccessCodeKeeper({
+      protectsCode: true,
+      read: () => new Promise((resolve) => (answerRead = resolve)),
+      write: async (code) => {
+        writes.push(code);
+      },
+    });
+    const loading = loadProtectedAccessCode(storage, slowKeeper);
+    saveSettings({ ...defaultSettings(), messageAccessCode: "" }, storage, slowKeeper);
+    saveSettings({ ...defaultSettings(), messageAccessCode: "2468" }, storage, slowKeeper);
+    expect(writes).toEqual([]);
+    answerRead("111111");
+    await expect(loading).resolves.toBe("2468");
+    expect(writes).toEqual(["2468"]);
+    expect(slowKeeper.status().kept).toBe(true);
+  });
+
+  it("leaves an old record's code in web storage in a browser preview, which has no safer store", async () => {
+    const storage = storageWith('{"messageAccessCode":"123456"}');
+    const keeper = new AccessCodeKeeper(memoryBackend());
+    await expect(loadProtectedAccessCode(storage, keeper)).resolves.toBe("123456");
+    saveSettings({ ...defaultSettings(), messageAccessCode: "123456" }, storage, keeper);
+    await keeper.settled();
+    saveSettings({ ...defaultSettings(), messageAccessCode: "123456" }, storage, keeper);
+    expect(storedRecord(storage).messageAccessCode).toBe("123456");
+    expect(keeper.status()).toEqual({ kept: false, failure: null });
   });
 });

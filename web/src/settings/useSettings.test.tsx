@@ -3,6 +3,7 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeHost, type FakeHost } from "../testing/fakeHost";
+import { AccessCodeKeeper, keyringBackend } from "./accessCodeKeeper";
 import { settingsStorageKey } from "./settingsStorage";
 import { useSettings, type SettingsControls } from "./useSettings";
 
@@ -15,14 +16,31 @@ let host: FakeHost;
 let root: Root;
 let controls: SettingsControls;
 
+let keeper: AccessCodeKeeper;
+
 function Probe() {
-  controls = useSettings();
+  controls = useSettings(keeper);
   return null;
 }
 
 async function mount() {
   root = createRoot(document.createElement("div"));
   await act(async () => root.render(<Probe />));
+}
+
+/** A keyring whose read answers when the test says so and whose writes can be refused. */
+function slowKeyring(initial: string | null) {
+  const keyring = { code: initial, refuse: false, answerRead: () => undefined as void };
+  host.answer(
+    "shell:secret/get_access_code",
+    () => new Promise((resolve) => (keyring.answerRead = () => resolve(keyring.code))),
+  );
+  host.answer("shell:secret/set_access_code", (args) => {
+    if (keyring.refuse) throw "키링에 번호를 저장하지 못했어요.";
+    keyring.code = String(args?.code);
+    return null;
+  });
+  return keyring;
 }
 
 function windowCalls() {
@@ -32,6 +50,7 @@ function windowCalls() {
 beforeEach(() => {
   localStorage.clear();
   host = installFakeHost();
+  keeper = new AccessCodeKeeper(keyringBackend);
 });
 
 afterEach(async () => {
@@ -98,5 +117,42 @@ describe("useSettings under the host", () => {
     await act(async () => controls.updateSettings({ messageAccessCode: "654321" }));
     expect(keyring.code).toBe("654321");
     expect(localStorage.getItem(settingsStorageKey)).not.toContain("654321");
+  });
+
+  it("keeps a code typed before the keyring answered and writes it", async () => {
+    const keyring = slowKeyring("111111");
+    await mount();
+    await act(async () => controls.updateSettings({ messageAccessCode: "222222" }));
+    await act(async () => keyring.answerRead());
+    expect(controls.settings.messageAccessCode).toBe("222222");
+    expect(keyring.code).toBe("222222");
+    expect(controls.accessCodeStatus).toEqual({ kept: true, failure: null });
+  });
+
+  it("shows the host's text when the keyring refuses the code, and clears it once kept", async () => {
+    const keyring = slowKeyring(null);
+    await mount();
+    await act(async () => keyring.answerRead());
+    expect(controls.accessCodeStatus).toEqual({ kept: true, failure: null });
+    keyring.refuse = true;
+    await act(async () => controls.updateSettings({ messageAccessCode: "123456" }));
+    expect(controls.accessCodeStatus).toEqual({
+      kept: false,
+      failure: "키링에 번호를 저장하지 못했어요.",
+    });
+    keyring.refuse = false;
+    await act(async () => controls.updateSettings({ messageAccessCode: "123456", volume: 0.3 }));
+    expect(controls.accessCodeStatus).toEqual({ kept: true, failure: null });
+    expect(keyring.code).toBe("123456");
+  });
+
+  it("drops an old record's code from web storage once the keyring holds it", async () => {
+    localStorage.setItem(settingsStorageKey, '{"messageAccessCode":"123456"}');
+    const keyring = slowKeyring(null);
+    await mount();
+    expect(localStorage.getItem(settingsStorageKey)).toContain("123456");
+    await act(async () => keyring.answerRead());
+    expect(keyring.code).toBe("123456");
+    expect(localStorage.getItem(settingsStorageKey)).not.toContain("messageAccessCode");
   });
 });
