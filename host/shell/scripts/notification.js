@@ -2,11 +2,7 @@
 // permission query and request, and notifications, go to the desktop's notification server.
 (() => {
   const ipc = window.__POMIZELL_IPC__;
-  if (
-    !ipc ||
-    Object.prototype.hasOwnProperty.call(window, "__POMIZELL_NOTIFICATION__")
-  )
-    return;
+  if (!ipc || Object.prototype.hasOwnProperty.call(window, "__POMIZELL_NOTIFICATION__")) return;
   Object.defineProperty(window, "__POMIZELL_NOTIFICATION__", { value: true });
 
   // Permission follows whether a notification server answers. Only "granted" is kept: a server
@@ -17,12 +13,8 @@
 
   function listenForOutcomes() {
     listening ??= Promise.all([
-      ipc.listen("notification-activated", (id) =>
-        shown.get(id)?._outcome("click"),
-      ),
-      ipc.listen("notification-closed", (id) =>
-        shown.get(id)?._outcome("close"),
-      ),
+      ipc.listen("notification-activated", (id) => shown.get(id)?._outcome("click")),
+      ipc.listen("notification-closed", (id) => shown.get(id)?._outcome("close")),
     ]);
     return listening;
   }
@@ -33,8 +25,7 @@
 
     constructor(title, options = {}) {
       super();
-      if (arguments.length === 0)
-        throw new TypeError("Notification needs a title.");
+      if (arguments.length === 0) throw new TypeError("Notification needs a title.");
       this.title = String(title);
       this.body = options?.body == null ? "" : String(options.body);
       this.tag = options?.tag == null ? "" : String(options.tag);

@@ -26,6 +26,7 @@ let seen: SeenRequest[];
 
 /** The page's own module loader, so that single source modules can be reached from a test. */
 interface PageLoader {
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any -- each caller knows its module
   __load(path: string): Promise<any>;
 }
 

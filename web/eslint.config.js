@@ -1,0 +1,98 @@
+// Lint rules of the page. Besides the usual TypeScript and React hooks rules, two rules keep the
+// page's layers apart: web/src/host/ is the only door to the host (the bridge module is its public
+// face and window.__POMIZELL_IPC__ is touched nowhere else), and the server rules import no React.
+import js from "@eslint/js";
+import { createNodeResolver, importX } from "eslint-plugin-import-x";
+import reactHooks from "eslint-plugin-react-hooks";
+import globals from "globals";
+import tseslint from "typescript-eslint";
+
+const hostDoorMessage =
+  "The host is reached through src/host/bridge.ts only; add what you need there.";
+
+export default tseslint.config(
+  { ignores: ["node_modules/", "../dist/", "dist/"] },
+  js.configs.recommended,
+  ...tseslint.configs.recommended,
+  importX.flatConfigs.recommended,
+  importX.flatConfigs.typescript,
+  {
+    languageOptions: {
+      ecmaVersion: 2023,
+      sourceType: "module",
+      globals: { ...globals.browser, ...globals.node },
+      parserOptions: {
+        projectService: { allowDefaultProject: ["eslint.config.js"] },
+        tsconfigRootDir: import.meta.dirname,
+      },
+    },
+    settings: {
+      "import-x/resolver-next": [
+        createNodeResolver({ extensions: [".ts", ".tsx", ".js", ".mjs", ".json", ".d.ts"] }),
+      ],
+    },
+    rules: {
+      "@typescript-eslint/no-floating-promises": "error",
+      "@typescript-eslint/no-misused-promises": ["error", { checksVoidReturn: false }],
+      "@typescript-eslint/no-unused-vars": [
+        "error",
+        { argsIgnorePattern: "^_", varsIgnorePattern: "^_", caughtErrors: "none" },
+      ],
+      "@typescript-eslint/consistent-type-imports": ["error", { fixStyle: "inline-type-imports" }],
+      "import-x/no-duplicates": "error",
+      "import-x/first": "error",
+      "import-x/no-self-import": "error",
+      "import-x/no-useless-path-segments": "error",
+      "import-x/no-restricted-paths": [
+        "error",
+        {
+          zones: [
+            {
+              target: ["./src/!(host|testing)/**/*", "./src/*"],
+              from: "./src/host",
+              except: ["./bridge.ts"],
+              message: hostDoorMessage,
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/host/**", "src/testing/**"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        { selector: "Identifier[name='__POMIZELL_IPC__']", message: hostDoorMessage },
+      ],
+    },
+  },
+  {
+    files: ["src/**/*.{ts,tsx}"],
+    ...reactHooks.configs.flat.recommended,
+  },
+  {
+    files: ["src/server/**"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["react", "react/*", "react-dom", "react-dom/*"],
+              message: "Server rules stay free of React; keep components in their feature folder.",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
+    // A test's probe component hands the hook's value out to the test through a module variable.
+    files: ["tests/**", "**/*.test.{ts,tsx}"],
+    rules: {
+      "react-hooks/globals": "off",
+    },
+  },
+);
