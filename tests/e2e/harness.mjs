@@ -82,9 +82,9 @@ after(() => {
 });
 
 export class Program {
-  // `launcher`: arguments that run the program's path, e.g. inside a private namespace.
-  static async start({ env = {}, launcher = [] } = {}) {
-    const binary = process.env.POMIZELL_E2E_BINARY;
+  // `launcher`: arguments that run the program's path, e.g. inside a private namespace;
+  // `binary`: another copy of the test program (an installed one, say).
+  static async start({ env = {}, launcher = [], binary = process.env.POMIZELL_E2E_BINARY } = {}) {
     if (!binary) throw new Error("POMIZELL_E2E_BINARY is not set");
     const dir = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "pomizell-"));
     const socketPath = join(dir, "control.sock");
