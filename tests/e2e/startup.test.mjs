@@ -35,7 +35,7 @@ test("the embedded page loads under its policy and runs its script", async () =>
     view: document.documentElement.dataset.view ?? null,
     bridge: typeof window.__POMIZELL_IPC__,
   }`);
-  assert.equal(page.title, "포미젤");
+  assert.equal(page.title, "포미젤 Desktop");
   assert.equal(page.origin, "pomizell://localhost");
   assert.equal(page.view, "main");
   assert.equal(page.bridge, "object");

@@ -1,84 +1,46 @@
-import { useEffect, useState } from "react";
-import {
-  applicationVersion,
-  disposeWhenReady,
-  hasHost,
-  hideCurrentWindow,
-  launchGame,
-  subscribeCloseRequested,
-} from "../host/bridge";
-import { fetchDialogue } from "../server/endpoints";
-import { useSettings } from "../settings/useSettings";
-import { appVersion, defaultSpeechLines } from "./constants";
+import "../widget/DesktopWidget.css";
+import { Dock } from "../widget/Dock";
+import { PanelSlot } from "../widget/PanelSlot";
+import { SceneBackground } from "../widget/pending/SceneBackground";
+import { SpeechBubble } from "../widget/pending/SpeechBubble";
+import { ResizeGrip } from "../widget/ResizeGrip";
+import { Stage } from "../widget/Stage";
+import { TitleBar } from "../widget/TitleBar";
+import { useDesktopWidget } from "../widget/useDesktopWidget";
 
-const ignore = (): void => undefined;
-
-function speechLinesOf(answer: unknown): string[] {
-  const entries = (answer as { entries?: unknown } | null)?.entries;
-  if (!Array.isArray(entries)) return [];
-  return entries
-    .filter((entry): entry is { kind: "speech"; content: string } => {
-      const candidate = entry as { kind?: unknown; content?: unknown } | null;
-      return candidate?.kind === "speech" && typeof candidate.content === "string";
-    })
-    .map((entry) => entry.content);
-}
-
-function useVersionLabel(): string {
-  const [version, setVersion] = useState(appVersion);
-  useEffect(() => {
-    let live = true;
-    applicationVersion().then((shown) => live && setVersion(shown), ignore);
-    return () => {
-      live = false;
-    };
-  }, []);
-  return hasHost() ? `v${version}` : `v${version} 웹 미리보기`;
-}
-
-function useSpeechLines(): string[] {
-  const [lines, setLines] = useState<string[]>([...defaultSpeechLines]);
-  useEffect(() => {
-    let live = true;
-    fetchDialogue().then((answer) => {
-      if (live) setLines([...new Set([...defaultSpeechLines, ...speechLinesOf(answer)])]);
-    }, ignore);
-    return () => {
-      live = false;
-    };
-  }, []);
-  return lines;
-}
-
-/** The main widget: closing its window only hides it. */
+/** The main widget: the mascot on its stage, the bubble, the panels and the dock. */
 export function DesktopWidget() {
-  useSettings();
-  const versionLabel = useVersionLabel();
-  const lines = useSpeechLines();
-
-  useEffect(
-    () => disposeWhenReady(subscribeCloseRequested(() => void hideCurrentWindow().catch(ignore))),
-    [],
-  );
-
+  const widget = useDesktopWidget();
+  const { settings } = widget;
   return (
-    <main className="widget-placeholder">
-      <section className="widget-card" aria-label="포미젤">
-        <h1 className="widget-title">포미젤</h1>
-        <p className="widget-line" data-testid="speech-line">
-          {lines[lines.length - 1]}
-        </p>
-        <p className="widget-version" data-testid="version-label">
-          {versionLabel}
-        </p>
-        <button
-          type="button"
-          className="widget-launch"
-          onClick={() => void launchGame().catch(ignore)}
-        >
-          실행
-        </button>
-      </section>
+    <main
+      className="desktop-widget"
+      data-background={widget.backgroundId}
+      data-reduced-motion={settings.reducedMotion}
+      data-ui-scale={String(settings.uiScale)}
+      data-page-visible={widget.pageVisible}
+    >
+      <TitleBar
+        settings={settings}
+        onOpacity={(opacity) => widget.updateSettings({ opacity })}
+        onAlwaysOnTop={(enabled) => void widget.setAlwaysOnTop(enabled)}
+        onHide={widget.hideWindow}
+      />
+      <div className="bubble-space">
+        <SpeechBubble message={widget.bubble} onActivate={widget.activateBubble} />
+      </div>
+      <Stage
+        scene={<SceneBackground backgroundId={widget.backgroundId} />}
+        avatar={null}
+        unread={widget.unread}
+        hasUnreadReply={widget.hasUnreadReply}
+        open={widget.openPanel}
+        onToggle={widget.toggle}
+        onReply={widget.openReplyFromButton}
+      />
+      <PanelSlot open={widget.openPanel} widget={widget.panelProps} onClose={widget.closePanel} />
+      <Dock open={widget.openPanel} onLaunch={widget.launchGame} onToggle={widget.toggle} />
+      <ResizeGrip onStart={widget.startResize} />
     </main>
   );
 }

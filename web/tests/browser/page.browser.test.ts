@@ -89,7 +89,7 @@ describe("the built page in the browser preview", () => {
     if (noteId) {
       expect(await page.locator(".sticky-note").getAttribute("data-note-id")).toBe(noteId);
     } else {
-      await expect(page.locator(".widget-card").count()).resolves.toBe(1);
+      await expect(page.locator("main.desktop-widget").count()).resolves.toBe(1);
     }
     await page.close();
   });
@@ -100,13 +100,11 @@ describe("the built page in the browser preview", () => {
     await page.close();
   });
 
-  it("shows the widget card, asks the server with fetch and opens the game as a pop-up", async () => {
+  it("shows the widget, asks the server with fetch and opens the game as a pop-up", async () => {
     const page = await openPage(`${built.url}/`);
-    await page.getByText("오늘은 창밖 구경하자!").waitFor();
-    await expect(page.getByTestId("version-label").textContent()).resolves.toBe(
-      "v0.7.31 웹 미리보기",
-    );
-    const dialogue = seen.filter((request) => request.url === `${origin}/api/pomizell/dialogue`);
+    const dialogueUrl = `${origin}/api/pomizell/dialogue`;
+    await expect.poll(() => seen.some((request) => request.url === dialogueUrl)).toBe(true);
+    const dialogue = seen.filter((request) => request.url === dialogueUrl);
     expect(dialogue.length).toBeGreaterThan(0);
     expect(dialogue[0]).toMatchObject({
       method: "GET",

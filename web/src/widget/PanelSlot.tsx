@@ -1,0 +1,101 @@
+// The main widget's one panel slot: the scrim while a panel is open, the music player (always
+// mounted, hidden unless "playlist" is open, so playback goes on) and the open panel's body.
+//
+// Plugging a panel in is one line: replace its entry in `panelBodies` (or `musicPanel`) with the
+// panel's component. Every body gets `PanelBodyProps`: the widget's hand-over (`WidgetPanelProps`)
+// and `onClose`; the music body also gets `visible`.
+import type { ComponentType } from "react";
+import type { OpenPanel, PanelName } from "./panels";
+import type { WidgetPanelProps } from "./widgetPanelProps";
+
+export interface PanelBodyProps {
+  widget: WidgetPanelProps;
+  onClose: () => void;
+}
+
+export interface MusicPanelProps extends PanelBodyProps {
+  visible: boolean;
+}
+
+interface EmptyPanelOptions {
+  classes: string;
+  title: string;
+  closeLabel: string;
+}
+
+function emptyPanel({ classes, title, closeLabel }: EmptyPanelOptions) {
+  return function EmptyPanel({ onClose }: PanelBodyProps) {
+    return (
+      <section className={`pixel-panel ${classes}`} aria-label={title}>
+        <header>
+          <strong>{title}</strong>
+          <div className="panel-header-actions">
+            <button type="button" aria-label={closeLabel} title={closeLabel} onClick={onClose}>
+              ×
+            </button>
+          </div>
+        </header>
+      </section>
+    );
+  };
+}
+
+function EmptyMusicPanel({ visible, onClose }: MusicPanelProps) {
+  return (
+    <section
+      className={`pixel-panel playlist-panel${visible ? "" : " is-hidden"}`}
+      aria-label="BGM 플레이리스트"
+      aria-hidden={!visible}
+    >
+      <header>
+        <strong>♫ BGM PLAYLIST</strong>
+        <button
+          type="button"
+          className="playlist-close"
+          aria-label="BGM 창 닫기"
+          title="BGM 창 닫기"
+          onClick={onClose}
+        >
+          ×
+        </button>
+      </header>
+    </section>
+  );
+}
+
+export const panelBodies: Record<Exclude<PanelName, "playlist">, ComponentType<PanelBodyProps>> = {
+  memo: emptyPanel({ classes: "memo-panel", title: "▤ MEMO PAD", closeLabel: "메모 닫기" }),
+  todo: emptyPanel({ classes: "todo-panel", title: "✓ TO DO LIST", closeLabel: "할 일 닫기" }),
+  alerts: emptyPanel({
+    classes: "notification-center",
+    title: "알림 보관함",
+    closeLabel: "알림 보관함 닫기",
+  }),
+  settings: emptyPanel({
+    classes: "settings-panel",
+    title: "⚙ DESKTOP SETTING",
+    closeLabel: "설정 닫기",
+  }),
+};
+
+export const musicPanel: ComponentType<MusicPanelProps> = EmptyMusicPanel;
+
+export interface PanelSlotProps {
+  open: OpenPanel;
+  widget: WidgetPanelProps;
+  onClose: () => void;
+}
+
+export function PanelSlot({ open, widget, onClose }: PanelSlotProps) {
+  const MusicPanel = musicPanel;
+  const Body = open === null || open === "playlist" ? null : panelBodies[open];
+  return (
+    <>
+      {open !== null && (
+        <button type="button" className="panel-scrim" aria-label="열린 창 닫기" onClick={onClose} />
+      )}
+      <MusicPanel widget={widget} onClose={onClose} visible={open === "playlist"} />
+      {Body && <Body widget={widget} onClose={onClose} />}
+    </>
+  );
+}
