@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { Alert } from "../alerts/alert";
 import { alertToBubble, type BubbleMessage } from "../alerts/alertBubble";
 import { clockBubble } from "./pending/clockBubble";
@@ -40,7 +40,9 @@ export function useBubble<Expression extends string, Overlay>(
   const bubbleTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const expressionTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const tickRef = useRef(onTick);
-  tickRef.current = onTick;
+  useLayoutEffect(() => {
+    tickRef.current = onTick;
+  });
 
   const cancelBubbleTimer = useCallback(() => {
     if (bubbleTimer.current !== null) clearTimeout(bubbleTimer.current);

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Alert } from "../alerts/alert";
 import type { BubbleMessage } from "../alerts/alertBubble";
 import {
@@ -47,7 +47,9 @@ type Overlay = unknown;
 /** The latest value, for handlers that resume after an await. */
 function useLatest<T>(value: T) {
   const ref = useRef(value);
-  ref.current = value;
+  useLayoutEffect(() => {
+    ref.current = value;
+  });
   return ref;
 }
 
