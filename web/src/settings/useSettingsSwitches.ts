@@ -1,0 +1,49 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import type { BubbleMessage } from "../alerts/alertBubble";
+import type { Settings } from "./settings";
+import { checkSwitchesAtStart, setAutostart, setNotifications } from "./settingsSwitches";
+
+export interface SettingsSwitches {
+  permissionGranted: boolean;
+  setAutostart(enabled: boolean): Promise<void>;
+  setNotifications(enabled: boolean): Promise<void>;
+}
+
+/**
+ * The widget's start-at-login and notification switches, with their checks once at start.
+ * The handlers given may change between renders; the latest ones are used.
+ */
+export function useSettingsSwitches(
+  updateSettings: (patch: Partial<Settings>) => void,
+  showTransientBubble: (message: BubbleMessage) => void,
+): SettingsSwitches {
+  const [permissionGranted, setPermissionGranted] = useState(false);
+  const latest = useRef({ updateSettings, showTransientBubble });
+  latest.current = { updateSettings, showTransientBubble };
+
+  const targets = useMemo(
+    () => ({
+      updateSettings: (patch: Partial<Settings>) => latest.current.updateSettings(patch),
+      showTransientBubble: (message: BubbleMessage) => latest.current.showTransientBubble(message),
+      setPermissionGranted,
+    }),
+    [],
+  );
+
+  useEffect(() => {
+    let live = true;
+    void checkSwitchesAtStart(targets, () => live);
+    return () => {
+      live = false;
+    };
+  }, [targets]);
+
+  return {
+    permissionGranted,
+    setAutostart: useCallback((enabled: boolean) => setAutostart(enabled, targets), [targets]),
+    setNotifications: useCallback(
+      (enabled: boolean) => setNotifications(enabled, targets),
+      [targets],
+    ),
+  };
+}
