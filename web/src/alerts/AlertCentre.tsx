@@ -9,11 +9,14 @@ export interface AlertCentreProps {
   onDeleteAlert(alert: Alert): void;
   onDeleteAll(): void;
   onClose(): void;
-  /** The current time; the widget redraws every second. */
-  now?: number;
+  /** The time of this drawing; the widget redraws every second. */
+  now: number;
 }
 
-function AlertEntry({ alert, ...props }: { alert: Alert } & Pick<AlertCentreProps, "onAlertClick" | "onDeleteAlert">) {
+function AlertEntry({
+  alert,
+  ...props
+}: { alert: Alert } & Pick<AlertCentreProps, "onAlertClick" | "onDeleteAlert">) {
   const unread = alert.readAt === null;
   const kind = alertKindLabels[alert.kind];
   return (
@@ -49,7 +52,7 @@ function AlertEntry({ alert, ...props }: { alert: Alert } & Pick<AlertCentreProp
 
 /** The seven-day alert history: act on an alert, mark the general ones read, delete. */
 export function AlertCentre(props: AlertCentreProps) {
-  const { shown, unread, generalUnread } = alertCentreList(props.alerts, props.now ?? Date.now());
+  const { shown, unread, generalUnread } = alertCentreList(props.alerts, props.now);
   return (
     <section className="notification-center" aria-label="최근 알림 보관함">
       <header className="notification-center__header">

@@ -12,6 +12,8 @@ export interface SettingsPanelProps {
   permissionGranted: boolean;
   lastSyncAt: number | null;
   updateLabel: string;
+  /** The host's text when the protected store refused the access code, else null. */
+  accessCodeFailure?: string | null;
   onChange(patch: Partial<Settings>): void;
   onAutostart(enabled: boolean): void | Promise<void>;
   onAlwaysOnTop(enabled: boolean): void | Promise<void>;
@@ -92,7 +94,9 @@ function BackupTools(props: Pick<SettingsPanelProps, "onExportData" | "onImportD
         <select
           aria-label="백업 가져오기 방식"
           value={mode}
-          onChange={(event) => setMode(event.currentTarget.value === "replace" ? "replace" : "merge")}
+          onChange={(event) =>
+            setMode(event.currentTarget.value === "replace" ? "replace" : "merge")
+          }
         >
           <option value="merge">기존과 병합</option>
           <option value="replace">모두 교체</option>
@@ -124,7 +128,12 @@ export function SettingsPanel(props: SettingsPanelProps) {
     <section className="pixel-panel settings-panel">
       <header>
         <span>⚙ DESKTOP SETTING</span>
-        <button type="button" className="settings-close" aria-label="설정 닫기" onClick={props.onClose}>
+        <button
+          type="button"
+          className="settings-close"
+          aria-label="설정 닫기"
+          onClick={props.onClose}
+        >
           ×
         </button>
       </header>
@@ -179,7 +188,9 @@ export function SettingsPanel(props: SettingsPanelProps) {
             <input
               type="checkbox"
               checked={quietHours.enabled}
-              onChange={() => onChange({ quietHours: { ...quietHours, enabled: !quietHours.enabled } })}
+              onChange={() =>
+                onChange({ quietHours: { ...quietHours, enabled: !quietHours.enabled } })
+              }
             />
             사용
           </label>
@@ -249,6 +260,11 @@ export function SettingsPanel(props: SettingsPanelProps) {
         <span>
           <strong>포미젤 문자함 번호</strong>
           <small>문자를 보낼 때 정한 숫자 6자리 · 계정 연동 없이 이 앱에서만 사용</small>
+          {props.accessCodeFailure && (
+            <small className="access-code-failure" role="alert">
+              {props.accessCodeFailure}
+            </small>
+          )}
         </span>
         {/* No maxLength: a pasted "12-34-56" must reach the handler whole to keep its six digits. */}
         <input

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { BubbleMessage } from "../alerts/alertBubble";
 import type { Settings } from "./settings";
 import { checkSwitchesAtStart, setAutostart, setNotifications } from "./settingsSwitches";
@@ -19,7 +19,9 @@ export function useSettingsSwitches(
 ): SettingsSwitches {
   const [permissionGranted, setPermissionGranted] = useState(false);
   const latest = useRef({ updateSettings, showTransientBubble });
-  latest.current = { updateSettings, showTransientBubble };
+  useLayoutEffect(() => {
+    latest.current = { updateSettings, showTransientBubble };
+  });
 
   const targets = useMemo(
     () => ({
