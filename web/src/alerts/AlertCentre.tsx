@@ -1,3 +1,4 @@
+import { useNow } from "../panels/useNow";
 import type { Alert } from "./alert";
 import { alertCentreList, alertKindLabels, formatAlertTime } from "./alertCentre";
 import "./AlertCentre.css";
@@ -9,8 +10,6 @@ export interface AlertCentreProps {
   onDeleteAlert(alert: Alert): void;
   onDeleteAll(): void;
   onClose(): void;
-  /** The time of this drawing; the widget redraws every second. */
-  now: number;
 }
 
 function AlertEntry({
@@ -52,7 +51,8 @@ function AlertEntry({
 
 /** The seven-day alert history: act on an alert, mark the general ones read, delete. */
 export function AlertCentre(props: AlertCentreProps) {
-  const { shown, unread, generalUnread } = alertCentreList(props.alerts, props.now);
+  const now = useNow();
+  const { shown, unread, generalUnread } = alertCentreList(props.alerts, now);
   return (
     <section className="notification-center" aria-label="최근 알림 보관함">
       <header className="notification-center__header">

@@ -1,15 +1,139 @@
-import { useEffect } from "react";
-import { showCurrentWindowWhenReady } from "../host/bridge";
+import { useCallback, useEffect, useRef, useState, type PointerEvent } from "react";
+import {
+  closeCurrentWindow,
+  setCurrentWindowAlwaysOnTop,
+  showCurrentWindowWhenReady,
+  startResizeFromSouthEast,
+  startWindowDrag,
+} from "../host/bridge";
+import { holdKeysWhileComposing } from "../panels/keyboard";
+import {
+  loadMemos,
+  memoColors,
+  subscribeStoredMemos,
+  updateStoredMemo,
+  type Memo,
+} from "../memos/memoStore";
+import "./StickyNoteView.css";
 
-/** One memo in its own window. */
+const ignore = (): void => undefined;
+const savedStatusDelayMs = 450;
+
+function findMemo(list: readonly Memo[], noteId: string): Memo | null {
+  return list.find((memo) => memo.id === noteId) ?? null;
+}
+
+/** Moves the window when the header itself (not one of its buttons) is pressed. */
+function dragFromHeader(event: PointerEvent<HTMLElement>): void {
+  if (event.button !== 0 || (event.target as Element).closest("button")) return;
+  startWindowDrag().catch(ignore);
+}
+
+/** One memo in its own window: edits its text, colour and pin in storage at every change. */
 export function StickyNoteView({ noteId }: { noteId: string }) {
+  const [memo, setMemo] = useState<Memo | null>(() => findMemo(loadMemos(), noteId));
+  const [status, setStatus] = useState("저장됨");
+  const statusTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
   useEffect(() => {
-    showCurrentWindowWhenReady().catch(() => undefined);
+    showCurrentWindowWhenReady().catch(ignore);
   }, []);
 
+  useEffect(() => subscribeStoredMemos((list) => setMemo(findMemo(list, noteId))), [noteId]);
+
+  useEffect(() => () => clearTimeout(statusTimer.current), []);
+
+  const saveWithStatus = useCallback(
+    (patch: Partial<Memo>) => {
+      setStatus("저장 중…");
+      const updated = updateStoredMemo(noteId, patch);
+      if (updated) setMemo(updated);
+      clearTimeout(statusTimer.current);
+      statusTimer.current = setTimeout(() => setStatus("저장됨"), savedStatusDelayMs);
+    },
+    [noteId],
+  );
+
+  // A window that could not be pinned (or unpinned) keeps the memo's flag as it was.
+  const flipPin = async () => {
+    if (!memo) return;
+    const pinned = !memo.pinned;
+    const updated = updateStoredMemo(noteId, { pinned });
+    if (updated) setMemo(updated);
+    try {
+      await setCurrentWindowAlwaysOnTop(pinned);
+    } catch {
+      const reverted = updateStoredMemo(noteId, { pinned: !pinned });
+      if (reverted) setMemo(reverted);
+    }
+  };
+
+  const close = () => void closeCurrentWindow().catch(ignore);
+
+  if (!memo) {
+    return (
+      <main className="sticky-note missing" data-note-id={noteId}>
+        <p>메모를 찾지 못했어요.</p>
+        <button type="button" onClick={close}>
+          닫기
+        </button>
+      </main>
+    );
+  }
+
   return (
-    <main className="sticky-note" data-note-id={noteId}>
-      <header className="sticky-header">MEMO</header>
+    <main className="sticky-note" data-note-id={noteId} data-color={memo.color}>
+      <header className="sticky-header" data-drag-region onPointerDown={dragFromHeader}>
+        <span data-drag-region>MEMO</span>
+        <div>
+          <button
+            type="button"
+            data-active={memo.pinned}
+            aria-pressed={memo.pinned}
+            title={memo.pinned ? "항상 위 끄기" : "항상 위 켜기"}
+            onClick={() => void flipPin()}
+          >
+            ◆
+          </button>
+          <button type="button" aria-label="포스트잇 닫기" onClick={close}>
+            ×
+          </button>
+        </div>
+      </header>
+      <div className="sticky-color-picker" role="group" aria-label="포스트잇 색상">
+        {memoColors.map((color) => (
+          <button
+            key={color}
+            type="button"
+            data-color={color}
+            data-active={memo.color === color}
+            aria-pressed={memo.color === color}
+            aria-label={`${color} 색상`}
+            onClick={() => saveWithStatus({ color })}
+          />
+        ))}
+      </div>
+      <textarea
+        aria-label="MEMO"
+        maxLength={1000}
+        value={memo.text}
+        onKeyDown={holdKeysWhileComposing}
+        onChange={(event) => saveWithStatus({ text: event.currentTarget.value })}
+      />
+      <footer>
+        <span className="sticky-save-status" role="status">
+          {status}
+        </span>
+        <button
+          type="button"
+          className="sticky-resize"
+          aria-label="포스트잇 크기 조절"
+          title="크기 조절"
+          onPointerDown={() => void startResizeFromSouthEast().catch(ignore)}
+        >
+          ◢
+        </button>
+      </footer>
     </main>
   );
 }

@@ -1,0 +1,84 @@
+import { pageStorage } from "../app/pageStorage";
+import { memoStorageKey, saveMemos } from "../memos/memoStore";
+import { recoveryKeyFor } from "../storage/storedJson";
+import { saveTodos, todoStorageKey } from "../todos/todoStore";
+import {
+  applyBackup,
+  backupFileName,
+  buildBackupJson,
+  importResultText,
+  parseBackup,
+  type BackupLists,
+  type BackupMode,
+} from "./backupFile";
+
+// Moving the backup file in and out of the page.
+
+export const importFailedText = "백업을 가져오지 못했어요.";
+
+/** Offers the file as a download and lets the temporary link go on the next turn. */
+export function exportBackup(lists: BackupLists, exportedAt: number = Date.now()): void {
+  const text = buildBackupJson(lists.memos, lists.todos, exportedAt);
+  const url = URL.createObjectURL(new Blob([text], { type: "application/json" }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = backupFileName(exportedAt);
+  link.style.display = "none";
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 0);
+}
+
+const storedKeys = [
+  memoStorageKey,
+  todoStorageKey,
+  recoveryKeyFor(memoStorageKey),
+  recoveryKeyFor(todoStorageKey),
+];
+
+function snapshot(storage: Storage): Map<string, string | null> {
+  return new Map(storedKeys.map((key) => [key, storage.getItem(key)]));
+}
+
+function putBack(storage: Storage, before: Map<string, string | null>): void {
+  for (const [key, text] of before) {
+    try {
+      if (text === null) storage.removeItem(key);
+      else storage.setItem(key, text);
+    } catch {
+      // Putting back the old text needs no more room than it took before.
+    }
+  }
+}
+
+/** Writes both lists, or neither: a refused write puts back what was stored before. */
+export function storeBackupLists(lists: BackupLists, storage: Storage | undefined): boolean {
+  if (!storage) return false;
+  let before: Map<string, string | null>;
+  try {
+    before = snapshot(storage);
+  } catch {
+    return false;
+  }
+  if (saveMemos(lists.memos, storage) && saveTodos(lists.todos, storage)) return true;
+  putBack(storage, before);
+  return false;
+}
+
+/**
+ * Reads the chosen file and applies it to the current lists. Fails with the file's error text,
+ * or with the import failure text when web storage refuses the new lists (nothing changes).
+ */
+export async function importBackup(
+  file: Blob,
+  mode: BackupMode,
+  current: () => BackupLists,
+  storage: Storage | undefined = pageStorage(),
+): Promise<{ lists: BackupLists; message: string }> {
+  const parsed = parseBackup(await file.text());
+  if (!parsed.ok) throw new Error(parsed.error);
+  const lists = applyBackup(current(), parsed.backup, mode);
+  if (!storeBackupLists(lists, storage)) throw new Error(importFailedText);
+  return { lists, message: importResultText(parsed.backup, mode) };
+}
