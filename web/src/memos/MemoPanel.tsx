@@ -11,7 +11,14 @@ import {
   newMemo,
   searchMemos,
 } from "./memoPad";
-import { createId, isMemoColor, memoCapacity, memoLimit, type Memo, type MemoColor } from "./memoStore";
+import {
+  createId,
+  isMemoColor,
+  memoCapacity,
+  memoLimit,
+  type Memo,
+  type MemoColor,
+} from "./memoStore";
 import "../panels/panelPieces.css";
 import "./MemoPanel.css";
 
@@ -75,7 +82,11 @@ function MemoCard(props: {
           />
           <ColorChoice value={edit.color} onChange={(color) => props.onEdit({ ...edit, color })} />
           <div>
-            <button type="button" disabled={edit.text.trim() === ""} onClick={() => props.onSave(edit)}>
+            <button
+              type="button"
+              disabled={edit.text.trim() === ""}
+              onClick={() => props.onSave(edit)}
+            >
               저장
             </button>
             <button type="button" onClick={() => props.onEdit(null)}>
@@ -142,7 +153,11 @@ export function MemoPanel({ notes, onChange, onOpenSticky, onClose }: MemoPanelP
   const save = (saved: MemoEdit) => {
     if (saved.text.trim() === "") return;
     const now = Date.now();
-    onChange(notes.map((memo) => (memo.id === saved.id ? editedMemo(memo, saved.text, saved.color, now) : memo)));
+    onChange(
+      notes.map((memo) =>
+        memo.id === saved.id ? editedMemo(memo, saved.text, saved.color, now) : memo,
+      ),
+    );
     setEdit(null);
   };
 

@@ -53,7 +53,11 @@ interface PendingUndo {
   message: string;
 }
 
-function RepeatChoice(props: { name: string; value: TodoRepeat; onChange(repeat: TodoRepeat): void }) {
+function RepeatChoice(props: {
+  name: string;
+  value: TodoRepeat;
+  onChange(repeat: TodoRepeat): void;
+}) {
   return (
     <select
       aria-label={props.name}
@@ -72,7 +76,11 @@ function RepeatChoice(props: { name: string; value: TodoRepeat; onChange(repeat:
   );
 }
 
-function EditForm(props: { edit: TodoEdit; onEdit(edit: TodoEdit | null): void; onSave(edit: TodoEdit): void }) {
+function EditForm(props: {
+  edit: TodoEdit;
+  onEdit(edit: TodoEdit | null): void;
+  onSave(edit: TodoEdit): void;
+}) {
   const { edit } = props;
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -211,7 +219,13 @@ export function TodoPanel({ items, onChange, onClose }: TodoPanelProps) {
 
   const startEdit = (todo: TodoItem) => {
     const parts = localDateTimeParts(todo.dueAt);
-    setEdit({ id: todo.id, title: todo.title, date: parts.date, time: parts.time, repeat: todo.repeat });
+    setEdit({
+      id: todo.id,
+      title: todo.title,
+      date: parts.date,
+      time: parts.time,
+      repeat: todo.repeat,
+    });
   };
 
   const save = (saved: TodoEdit) => {
@@ -293,16 +307,16 @@ export function TodoPanel({ items, onChange, onClose }: TodoPanelProps) {
       <div className="todo-tabs">
         <div className="todo-tab-list" role="tablist" aria-label="할 일 보기">
           {todoTabs.map(([value, label]) => (
-          <button
-            key={value}
-            type="button"
-            role="tab"
-            aria-selected={tab === value}
-            data-active={tab === value}
-            onClick={() => setTab(value)}
-          >
-            {label} <b>{items.filter((todo) => isTodoInTab(todo, value, now)).length}</b>
-          </button>
+            <button
+              key={value}
+              type="button"
+              role="tab"
+              aria-selected={tab === value}
+              data-active={tab === value}
+              onClick={() => setTab(value)}
+            >
+              {label} <b>{items.filter((todo) => isTodoInTab(todo, value, now)).length}</b>
+            </button>
           ))}
         </div>
         {completedCount > 0 && (
@@ -327,7 +341,9 @@ export function TodoPanel({ items, onChange, onClose }: TodoPanelProps) {
             onStartEdit={() => startEdit(todo)}
             onEdit={setEdit}
             onSave={save}
-            onSnooze={(minutes) => replace(todo.id, (entry) => snoozeTodo(entry, minutes, Date.now()))}
+            onSnooze={(minutes) =>
+              replace(todo.id, (entry) => snoozeTodo(entry, minutes, Date.now()))
+            }
             onDelete={() => remove(todo)}
           />
         ))}

@@ -1,0 +1,211 @@
+import { describe, expect, it } from "vitest";
+import { memoStorageKey, type Memo } from "../memos/memoStore";
+import { MemoryStorage } from "../testing/fakeHost";
+import { todoStorageKey, type TodoItem } from "../todos/todoStore";
+import {
+  applyBackup,
+  backupFileName,
+  buildBackupJson,
+  parseBackup,
+  type BackupFile,
+} from "./backupFile";
+import { importBackup, importFailedText } from "./backupTransfer";
+
+const memo = (id: string, updatedAt: number, text = id): Memo => ({
+  id,
+  text,
+  color: "pink",
+  pinned: false,
+  createdAt: 1,
+  updatedAt,
+});
+
+const todo = (id: string, dueAt: number, updatedAt = 1): TodoItem => ({
+  id,
+  title: id,
+  dueAt,
+  completed: false,
+  createdAt: 1,
+  updatedAt,
+  completedAt: null,
+  repeat: "none",
+  notifiedAt: null,
+});
+
+const exportedAt = Date.UTC(2024, 4, 1, 9, 30);
+const memos = [memo("m1", 10), memo("m2", 30)];
+const todos = [todo("t1", 500), todo("t2", 100)];
+
+function fileWith(fields: Record<string, unknown>): string {
+  return JSON.stringify({ ...JSON.parse(buildBackupJson(memos, todos, exportedAt)), ...fields });
+}
+
+describe("the file", () => {
+  it("is the record with two-space indentation, no final newline, named by its UTC date", () => {
+    const text = buildBackupJson(memos, todos, exportedAt);
+    expect(text).toBe(
+      JSON.stringify(
+        {
+          format: "pomizell-desktop-backup",
+          version: 1,
+          exportedAt: "2024-05-01T09:30:00.000Z",
+          memos,
+          todos,
+        },
+        null,
+        2,
+      ),
+    );
+    expect(text.endsWith("\n")).toBe(false);
+    expect(Object.keys(JSON.parse(text))).toEqual([
+      "format",
+      "version",
+      "exportedAt",
+      "memos",
+      "todos",
+    ]);
+    expect(backupFileName(Date.UTC(2024, 4, 31, 23, 30))).toBe("pomizell-backup-2024-05-31.json");
+  });
+
+  it("reads back what it wrote", () => {
+    const parsed = parseBackup(buildBackupJson(memos, todos, exportedAt));
+    expect(parsed).toEqual({
+      ok: true,
+      backup: {
+        format: "pomizell-desktop-backup",
+        version: 1,
+        exportedAt: "2024-05-01T09:30:00.000Z",
+        memos,
+        todos,
+      },
+    });
+  });
+
+  it.each([
+    ["no JSON", "{oops", "JSON 파일을 읽을 수 없어요."],
+    ["a list", "[]", "포미젤 앱 백업 파일이 아니에요."],
+    ["the version as a text", fileWith({ version: "1" }), "포미젤 앱 백업 파일이 아니에요."],
+    ["another format", fileWith({ format: "pomizell-memos" }), "포미젤 앱 백업 파일이 아니에요."],
+    ["a bad export time", fileWith({ exportedAt: "어제" }), "백업 생성 시간이 올바르지 않아요."],
+    ["no memos", fileWith({ memos: undefined }), "포미젤 메모 백업 파일이 아니에요."],
+    ["memos as a text", fileWith({ memos: "[]" }), "포미젤 메모 백업 파일이 아니에요."],
+    [
+      "a bad memo",
+      fileWith({ memos: [memos[0], { id: "x", text: 3 }] }),
+      "2번째 메모 데이터가 올바르지 않아요.",
+    ],
+    [
+      "a bad second to-do",
+      fileWith({ todos: [todos[0], { id: "x", title: "y" }] }),
+      "2번째 할 일 데이터가 올바르지 않아요.",
+    ],
+    ["no to-dos", fileWith({ todos: undefined }), "포미젤 할 일 백업 파일이 아니에요."],
+  ])("refuses %s", (_name, text, error) => {
+    expect(parseBackup(text)).toEqual({ ok: false, error });
+  });
+
+  it("takes the wrapped list forms", () => {
+    const text = fileWith({
+      memos: { format: "pomizell-memos", notes: memos },
+      todos: { format: "pomizell-todos", items: todos },
+    });
+    expect(parseBackup(text)).toMatchObject({ ok: true, backup: { memos, todos } });
+  });
+});
+
+describe("applying a backup", () => {
+  const backup = (fileMemos: Memo[], fileTodos: TodoItem[]): BackupFile => ({
+    format: "pomizell-desktop-backup",
+    version: 1,
+    exportedAt: "2024-05-01T09:30:00.000Z",
+    memos: fileMemos,
+    todos: fileTodos,
+  });
+
+  it("replaces with the file's lists, memos newest first and to-dos by due time", () => {
+    const next = applyBackup(
+      { memos: [memo("old", 99)], todos: [] },
+      backup(memos, todos),
+      "replace",
+    );
+    expect(next.memos.map((entry) => entry.id)).toEqual(["m2", "m1"]);
+    expect(next.todos.map((entry) => entry.id)).toEqual(["t2", "t1"]);
+  });
+
+  it("merges by id: the newer wins, the file on a tie", () => {
+    const current = {
+      memos: [memo("m1", 50, "mine"), memo("m2", 30, "mine")],
+      todos: [todo("t1", 500, 9)],
+    };
+    const next = applyBackup(current, backup(memos, [todo("t1", 600, 1), todo("t3", 50)]), "merge");
+    expect(next.memos.map((entry) => [entry.id, entry.text])).toEqual([
+      ["m1", "mine"],
+      ["m2", "m2"],
+    ]);
+    expect(next.todos.map((entry) => [entry.id, entry.dueAt])).toEqual([
+      ["t3", 50],
+      ["t1", 500],
+    ]);
+  });
+});
+
+/** Web storage that refuses writes of one key. */
+class StorageRefusing extends MemoryStorage {
+  constructor(private readonly refusedKey: string) {
+    super();
+  }
+  override setItem(key: string, value: string): void {
+    if (key === this.refusedKey) throw new Error("QuotaExceededError");
+    super.setItem(key, value);
+  }
+}
+
+describe("importing a file", () => {
+  const file = (text: string) => new Blob([text], { type: "application/json" });
+  const current = () => ({ memos: [memo("mine", 5)], todos: [todo("mine", 5)] });
+
+  it("stores both lists and reports the file's counts", async () => {
+    const storage = new MemoryStorage();
+    const result = await importBackup(
+      file(buildBackupJson(memos, todos, exportedAt)),
+      "merge",
+      current,
+      storage,
+    );
+    expect(result.message).toBe("2개 메모와 2개 할 일을 병합했어요.");
+    expect(JSON.parse(storage.getItem(memoStorageKey) ?? "[]")).toEqual(result.lists.memos);
+    expect(JSON.parse(storage.getItem(todoStorageKey) ?? "[]")).toEqual(result.lists.todos);
+    expect(result.lists.memos.map((entry) => entry.id)).toEqual(["m2", "m1", "mine"]);
+  });
+
+  it.each([memoStorageKey, todoStorageKey])(
+    "puts back what was stored when the write of %s is refused",
+    async (refusedKey) => {
+      const storage = new StorageRefusing(refusedKey);
+      const before = {
+        [memoStorageKey]: ' [ {"id":"mine","text":"x"} ] ',
+        [todoStorageKey]: "{broken",
+      };
+      for (const [key, text] of Object.entries(before))
+        MemoryStorage.prototype.setItem.call(storage, key, text);
+      const snapshot = () =>
+        Array.from({ length: storage.length }, (_, i) => storage.key(i)).map((key) => [
+          key,
+          storage.getItem(key!),
+        ]);
+      const stored = snapshot();
+      await expect(
+        importBackup(file(buildBackupJson(memos, todos)), "replace", current, storage),
+      ).rejects.toThrow(importFailedText);
+      expect(snapshot()).toEqual(stored);
+    },
+  );
+
+  it("fails with the file's text and writes nothing", async () => {
+    const storage = new MemoryStorage();
+    await expect(importBackup(file("[]"), "merge", current, storage)).rejects.toThrow(
+      "포미젤 앱 백업 파일이 아니에요.",
+    );
+    expect(storage.length).toBe(0);
+  });
+});
