@@ -229,6 +229,30 @@ describe("openLink and launchGame", () => {
   });
 
   it.each([
+    ["javascript:alert(document.domain)"],
+    ["data:text/html,<script>alert(1)</script>"],
+    ["file:///etc/passwd"],
+    ["blob:https://orilune.example/1"],
+  ])("opens %s on no path", async (url) => {
+    const popup = spyOnPopups();
+    for (const [withHost, agent] of [
+      [false, linuxUserAgent],
+      [false, windowsUserAgent],
+      [true, windowsUserAgent],
+      [true, linuxUserAgent],
+    ] as const) {
+      host = withHost ? installFakeHost() : undefined;
+      useUserAgent(agent);
+      await expect(bridge.openLink(url)).rejects.toThrow(bridge.HostCallError);
+      expect(host?.calls ?? []).toEqual([]);
+      host?.remove();
+    }
+    host = undefined;
+    await expect(bridge.openInDefaultBrowser(url)).rejects.toThrow(bridge.HostCallError);
+    expect(popup).not.toHaveBeenCalled();
+  });
+
+  it.each([
     [windowsUserAgent, { command: "open_external_url", args: { url: game } }],
     [linuxUserAgent, { command: "open_game_window", args: undefined }],
   ])("launchGame under the host with %s", async (agent, call) => {

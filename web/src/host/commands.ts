@@ -1,4 +1,4 @@
-import { hasHost, invokeHost } from "./ipc";
+import { HostCallError, hasHost, invokeHost } from "./ipc";
 import { gamePopup, linkPopup, openPopup, replyPopup, stickyNotePopup } from "./popups";
 import { showWebNotification, webNotificationPermission } from "./webNotification";
 
@@ -28,19 +28,29 @@ export interface StickyNoteRequest {
   alwaysOnTop: boolean;
 }
 
+/** The host's relay limit, kept by the browser preview's fetch as well. */
+export const requestTimeLimitMs = 15_000;
+const notShownText = "알림을 보여주지 못했어요.";
+
 async function fetchDirectly(request: HttpRequest): Promise<HttpResponse> {
-  const init: RequestInit = { method: request.method };
+  const limit = new AbortController();
+  const timer = setTimeout(() => limit.abort(), requestTimeLimitMs);
+  const init: RequestInit = { method: request.method, signal: limit.signal };
   if (request.body !== null && request.body !== undefined) {
     init.headers = { "Content-Type": "application/json" };
     init.body = JSON.stringify(request.body);
   }
-  const response = await fetch(request.url, init);
-  return {
-    status: response.status,
-    body: await response.text(),
-    contentType: response.headers.get("content-type") ?? "",
-    finalUrl: response.url,
-  };
+  try {
+    const response = await fetch(request.url, init);
+    return {
+      status: response.status,
+      body: await response.text(),
+      contentType: response.headers.get("content-type") ?? "",
+      finalUrl: response.url,
+    };
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 /** A server request: through the host's relay, or a plain fetch in the browser. */
@@ -58,7 +68,9 @@ export async function nativeNotificationAvailable(): Promise<boolean> {
 
 export async function sendDesktopNotification(request: DesktopNotificationRequest): Promise<void> {
   if (!hasHost()) {
-    showWebNotification(request.title, request.body, request.alertId);
+    if (!showWebNotification(request.title, request.body, request.alertId)) {
+      throw new HostCallError(notShownText);
+    }
     return;
   }
   await invokeHost("send_desktop_notification", { ...request });

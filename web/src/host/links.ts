@@ -2,17 +2,21 @@ import { gamePageUrl, serverOrigin } from "../server/origin";
 import { openExternalUrl, openGameWindow, openLinkWindow } from "./commands";
 import { openInDefaultBrowser } from "./facilities";
 import { HostCallError, hasHost } from "./ipc";
-import { linkPopup, openPopup } from "./popups";
+import { isWebAddress, linkPopup, openPopup } from "./popups";
 import { isNativeWindows } from "./platform";
 
 const invalidLinkText = "링크 주소가 올바르지 않아요.";
 
+/** The link as a URL; only absolute http and https links are opened, on every path. */
 function parseLink(url: string): URL {
+  let link: URL;
   try {
-    return new URL(url);
+    link = new URL(url);
   } catch {
     throw new HostCallError(invalidLinkText);
   }
+  if (!isWebAddress(link)) throw new HostCallError(invalidLinkText);
+  return link;
 }
 
 function isServerDiskImage(link: URL): boolean {

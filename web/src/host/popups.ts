@@ -33,8 +33,25 @@ export function stickyNotePopup(noteId: string): PopupTarget {
 
 const popupBlockedText = "창을 열지 못했어요.";
 
-/** Opens the pop-up; a blocked pop-up is a failure, so the caller does not count it as done. */
+/** True for an http or https address: a pop-up shares the page's origin, so no other scheme. */
+export function isWebAddress(address: URL): boolean {
+  return address.protocol === "https:" || address.protocol === "http:";
+}
+
+function resolvesToWebAddress(url: string): boolean {
+  try {
+    return isWebAddress(new URL(url, window.location.href));
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Opens the pop-up; a blocked pop-up, or an address of another scheme, is a failure, so the
+ * caller does not count it as done.
+ */
 export function openPopup(target: PopupTarget): void {
+  if (!resolvesToWebAddress(target.url)) throw new HostCallError(popupBlockedText);
   const opened = window.open(target.url, target.name, target.features);
   if (!opened) throw new HostCallError(popupBlockedText);
 }

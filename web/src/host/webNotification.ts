@@ -28,17 +28,24 @@ export async function requestWebNotificationPermission(): Promise<WebNotificatio
 }
 
 /**
- * Shows a web notification. With an alert id, a click focuses the page, raises the page-level
- * "desktop-notification-clicked" event with the id and closes the notification.
+ * Shows a web notification; false when the page has none or the browser refuses to make one
+ * (some browsers throw from the constructor). With an alert id, a click focuses the page, raises
+ * the page-level "desktop-notification-clicked" event with the id and closes the notification.
  */
-export function showWebNotification(title: string, body: string, alertId?: string): void {
+export function showWebNotification(title: string, body: string, alertId?: string): boolean {
   const notification = facility();
-  if (!notification) return;
-  const shown = new notification(title, { body });
-  if (!alertId) return;
+  if (!notification) return false;
+  let shown: Notification;
+  try {
+    shown = new notification(title, { body });
+  } catch {
+    return false;
+  }
+  if (!alertId) return true;
   shown.onclick = () => {
     window.focus();
     window.dispatchEvent(new CustomEvent(notificationClickedEvent, { detail: alertId }));
     shown.close();
   };
+  return true;
 }

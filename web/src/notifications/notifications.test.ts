@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { HostCallError, sendDesktopNotification } from "../host/bridge";
 import {
   installFakeHost,
   linuxUserAgent,
@@ -177,6 +178,21 @@ describe("in a browser", () => {
     expect(clicked).toHaveBeenCalledWith("youtube-live-1");
     expect(shown?.close).toHaveBeenCalled();
     unsubscribe();
+  });
+
+  it("answers false, not a rejection, when the browser refuses to make the notification", async () => {
+    provideWebNotifications("granted");
+    class RefusingNotification extends FakeNotification {
+      constructor(title: string, options: NotificationOptions) {
+        super(title, options);
+        throw new TypeError("Illegal constructor");
+      }
+    }
+    Object.defineProperty(window, "Notification", { value: RefusingNotification });
+    await expect(sendNotification("t", "b", true, "id")).resolves.toBe(false);
+    await expect(sendDesktopNotification({ title: "t", body: "b", alertId: "id" })).rejects.toThrow(
+      HostCallError,
+    );
   });
 
   it("shows a notification without an id that does nothing on click", async () => {

@@ -49,10 +49,7 @@ export async function sendNotification(
   // The host needs the id to route a click back; without one it is not asked at all.
   if (hasHost() && !alertId) return false;
   if (!(await hasNotificationPermission())) return false;
-  if (!hasHost()) {
-    showWebNotification(title, body, alertId);
-    return true;
-  }
+  if (!hasHost()) return showWebNotification(title, body, alertId);
   try {
     await sendDesktopNotification({ title, body, alertId: alertId ?? "" });
     return true;

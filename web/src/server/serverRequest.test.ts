@@ -117,6 +117,7 @@ describe("sendServerRequest without the host", () => {
       method: "POST",
       headers: { "Content-Type": "application/json" },
       body: '{"event":"heartbeat"}',
+      signal: expect.any(AbortSignal),
     });
     expect(answer).toMatchObject({
       status: 201,
@@ -128,7 +129,10 @@ describe("sendServerRequest without the host", () => {
   it("sends no body and no content type when there is no body", async () => {
     const fetchMock = stubFetch(new Response("{}", { status: 200 }));
     const answer = await sendServerRequest(`${serverOrigin}/api/pomizell/bgm`);
-    expect(fetchMock).toHaveBeenCalledWith(`${serverOrigin}/api/pomizell/bgm`, { method: "GET" });
+    expect(fetchMock).toHaveBeenCalledWith(`${serverOrigin}/api/pomizell/bgm`, {
+      method: "GET",
+      signal: expect.any(AbortSignal),
+    });
     expect(answer.contentType).toBe("text/plain;charset=UTF-8");
   });
 
@@ -141,6 +145,33 @@ describe("sendServerRequest without the host", () => {
       body: "",
       contentType: "",
     });
+  });
+
+  it("gives up after the host's 15 s, as the relay does", async () => {
+    vi.useFakeTimers();
+    try {
+      vi.stubGlobal(
+        "fetch",
+        vi.fn(
+          (_url: string, init?: RequestInit) =>
+            new Promise((_resolve, reject) =>
+              init?.signal?.addEventListener("abort", () => reject(init.signal?.reason)),
+            ),
+        ),
+      );
+      let outcome = "pending";
+      const request = sendServerRequest(`${serverOrigin}/api/pomizell/bgm`).then(
+        () => (outcome = "answered"),
+        () => (outcome = "failed"),
+      );
+      await vi.advanceTimersByTimeAsync(14_999);
+      expect(outcome).toBe("pending");
+      await vi.advanceTimersByTimeAsync(1);
+      await request;
+      expect(outcome).toBe("failed");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("rejects on a network failure", async () => {
