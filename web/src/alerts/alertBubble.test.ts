@@ -90,7 +90,7 @@ describe("alertToBubble", () => {
         tone: "purple",
         action: { type: "join-game", gameId: game, roomCode: "AB12CD" },
         cta: "눌러서 입장 →",
-        leadingEmphasis: partnerGames[game]?.title,
+        leadingEmphasis: partnerGames.get(game)?.title,
       },
     ],
     [

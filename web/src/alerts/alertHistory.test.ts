@@ -173,6 +173,18 @@ describe("list operations", () => {
     expect(removeAlert(list, "x").map((entry) => entry.id)).toEqual(["y"]);
     expect(clearAlerts()).toEqual([]);
   });
+
+  it("removeAlert removes every entry of the id, also the ones that are not valid alerts", () => {
+    const list: unknown[] = [
+      alert({ id: "x" }),
+      { id: "x", kind: "not a kind" },
+      null,
+      "x",
+      alert({ id: "y" }),
+      alert({ id: "x", readAt: now }),
+    ];
+    expect(removeAlert(list, "x")).toEqual([null, "x", alert({ id: "y" })]);
+  });
 });
 
 describe("the stored history", () => {

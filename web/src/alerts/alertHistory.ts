@@ -76,8 +76,13 @@ export function markAlertRead<T>(list: readonly T[], id: string, now: number = D
   );
 }
 
+/** The list without every entry of that id, valid or not. */
 export function removeAlert<T>(list: readonly T[], id: string): T[] {
-  return list.filter((entry) => !(isValidAlert(entry) && entry.id === id));
+  return list.filter((entry) => !hasId(entry, id));
+}
+
+function hasId(entry: unknown, id: string): boolean {
+  return entry !== null && typeof entry === "object" && (entry as { id?: unknown }).id === id;
 }
 
 export function clearAlerts(): Alert[] {

@@ -124,6 +124,30 @@ describe("BackoffPoller", () => {
     expect(onSuccess).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    ["success", false, 0, 60_000],
+    ["error", true, 1, 60_000],
+  ])(
+    "keeps polling when the %s callback throws, and counts only the task's failures",
+    async (_name, taskFails, failures, delay) => {
+      const task = vi.fn(async () => {
+        if (taskFails) throw new Error("offline");
+      });
+      const throwing = () => {
+        throw new Error("callback broke");
+      };
+      const p = poller(task, { onSuccess: throwing, onError: throwing });
+      p.start();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(p.failureCount).toBe(failures);
+      expect(p.isTaskRunning).toBe(false);
+      expect(p.scheduledDelayMs).toBe(delay);
+      await vi.advanceTimersByTimeAsync(delay);
+      expect(task).toHaveBeenCalledTimes(2);
+      expect(vi.getTimerCount()).toBe(1);
+    },
+  );
+
   it("start with immediate false waits the next delay; a second start changes nothing", async () => {
     const task = vi.fn(async () => undefined);
     const p = poller(task);

@@ -163,20 +163,33 @@ export class BackoffPoller {
       return;
     }
     this.inFlight = true;
+    let failed = false;
+    let failure: unknown;
     try {
       await this.options.task();
-      if (this.isCurrent(generation)) {
-        this.consecutiveFailures = 0;
-        this.options.onSuccess?.();
-      }
     } catch (error) {
-      if (this.isCurrent(generation)) {
-        this.consecutiveFailures += 1;
-        this.options.onError?.(error, this.consecutiveFailures);
-      }
+      failed = true;
+      failure = error;
     } finally {
       this.inFlight = false;
     }
+    if (!this.isCurrent(generation)) return;
+    // A callback that throws neither counts as a failure of the task nor stops the polling.
+    if (failed) {
+      this.consecutiveFailures += 1;
+      callGuarded(() => this.options.onError?.(failure, this.consecutiveFailures));
+    } else {
+      this.consecutiveFailures = 0;
+      callGuarded(() => this.options.onSuccess?.());
+    }
     if (this.isCurrent(generation)) this.schedule(this.nextDelay());
+  }
+}
+
+function callGuarded(callback: () => void): void {
+  try {
+    callback();
+  } catch {
+    // Failed polls are neither shown nor logged; an error of a callback is dropped the same way.
   }
 }

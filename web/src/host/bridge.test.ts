@@ -269,8 +269,6 @@ describe("the shell facilities", () => {
   });
 
   it.each([
-    [() => bridge.applicationVersion(), "shell:app/version", undefined],
-    [() => bridge.applicationName(), "shell:app/name", undefined],
     [() => bridge.hideCurrentWindow(), "shell:window/hide", undefined],
     [() => bridge.showCurrentWindow(), "shell:window/show", undefined],
     [() => bridge.focusCurrentWindow(), "shell:window/set_focus", undefined],
@@ -301,6 +299,53 @@ describe("the shell facilities", () => {
   ])("%#: %s", async (call, command, args) => {
     await call();
     expect(host?.calls).toEqual([{ command, args }]);
+  });
+
+  it.each([
+    ["a version", "shell:app/version", "0.8.0-beta.1", () => bridge.applicationVersion()],
+    ["a name", "shell:app/name", "포미젤", () => bridge.applicationName()],
+    ["no update", "shell:updater/check", null, () => bridge.checkForUpdate()],
+    [
+      "an update",
+      "shell:updater/check",
+      { version: "0.8.0", rid: 7, date: "2025-01-01", body: 3 },
+      () => bridge.checkForUpdate(),
+    ],
+  ])("takes %s from the shell", async (_name, command, answer, call) => {
+    host?.answer(command, () => answer);
+    const expected =
+      answer !== null && typeof answer === "object"
+        ? { version: "0.8.0", rid: 7, date: "2025-01-01" }
+        : answer;
+    await expect(call()).resolves.toEqual(expected);
+    expect(host?.calls).toEqual([{ command, args: undefined }]);
+  });
+
+  it.each([
+    ["shell:app/version", null, () => bridge.applicationVersion()],
+    ["shell:app/version", 7, () => bridge.applicationVersion()],
+    ["shell:app/version", "", () => bridge.applicationVersion()],
+    ["shell:app/name", {}, () => bridge.applicationName()],
+    ["shell:updater/check", {}, () => bridge.checkForUpdate()],
+    ["shell:updater/check", { version: "0.8.0" }, () => bridge.checkForUpdate()],
+    ["shell:updater/check", { version: null, rid: 1 }, () => bridge.checkForUpdate()],
+    ["shell:updater/check", [], () => bridge.checkForUpdate()],
+    ["shell:updater/check", "0.8.0", () => bridge.checkForUpdate()],
+  ])("%s answering %j fails the call", async (command, answer, call) => {
+    host?.answer(command, () => answer);
+    await expect(call()).rejects.toThrow(bridge.HostCallError);
+  });
+
+  it("passes on only the three progress events of a download", async () => {
+    host?.answer("shell:updater/download_and_install", () => {
+      host?.emit("shell:updater/progress", { event: "Paused" });
+      host?.emit("shell:updater/progress", { event: "Progress", chunkLength: 5 });
+      host?.emit("shell:updater/progress", null);
+      return null;
+    });
+    const progress = vi.fn();
+    await bridge.downloadAndInstallUpdate({ version: "0.8.0", rid: 1 }, progress);
+    expect(progress.mock.calls).toEqual([[{ event: "Progress", chunkLength: 5 }]]);
   });
 
   it("downloads an update while passing its progress on, then stops listening", async () => {

@@ -1,5 +1,5 @@
 import { appVersion } from "../app/constants";
-import { hasHost, invokeHost, listenHost } from "./ipc";
+import { HostCallError, hasHost, invokeHost, listenHost } from "./ipc";
 import { linkPopup, openPopup } from "./popups";
 import {
   requestWebNotificationPermission,
@@ -13,17 +13,34 @@ function facility(name: string): string {
   return `shell:${name}`;
 }
 
+// An answer of the wrong shape fails the call, so each caller handles it as a failure.
+const unexpectedAnswerText = "데스크톱 앱의 응답을 이해하지 못했어요.";
+
+function unexpectedAnswer(): HostCallError {
+  return new HostCallError(unexpectedAnswerText);
+}
+
+const versionPattern = /^\d+\.\d+\.\d+(?:-[0-9A-Za-z.-]+)?$/;
+
+function isVersionText(value: unknown): value is string {
+  return typeof value === "string" && versionPattern.test(value);
+}
+
 // Application
 
 /** The configured version under the host; the built-in version in the browser. */
 export async function applicationVersion(): Promise<string> {
   if (!hasHost()) return appVersion;
-  return String(await invokeHost<unknown>(facility("app/version")));
+  const answer = await invokeHost<unknown>(facility("app/version"));
+  if (!isVersionText(answer)) throw unexpectedAnswer();
+  return answer;
 }
 
 export async function applicationName(): Promise<string> {
   if (!hasHost()) return "포미젤";
-  return String(await invokeHost<unknown>(facility("app/name")));
+  const answer = await invokeHost<unknown>(facility("app/name"));
+  if (typeof answer !== "string" || answer === "") throw unexpectedAnswer();
+  return answer;
 }
 
 // The calling window
@@ -72,12 +89,38 @@ export type UpdateProgressEvent =
   | { event: "Progress"; chunkLength?: unknown }
   | { event: "Finished" };
 
-/** An offered update, or null when the program is up to date (always null in the browser). */
+function availableUpdate(answer: unknown): AvailableUpdate {
+  if (answer === null || typeof answer !== "object" || Array.isArray(answer)) {
+    throw unexpectedAnswer();
+  }
+  const { version, rid, date, body } = answer as Record<string, unknown>;
+  if (!isVersionText(version) || typeof rid !== "number" || !Number.isSafeInteger(rid)) {
+    throw unexpectedAnswer();
+  }
+  const update: AvailableUpdate = { version, rid };
+  if (typeof date === "string") update.date = date;
+  if (typeof body === "string") update.body = body;
+  return update;
+}
+
+const progressEvents: ReadonlySet<unknown> = new Set(["Started", "Progress", "Finished"]);
+
+function isProgressEvent(payload: unknown): payload is UpdateProgressEvent {
+  return (
+    payload !== null &&
+    typeof payload === "object" &&
+    progressEvents.has((payload as { event?: unknown }).event)
+  );
+}
+
+/**
+ * An offered update, or null when the program is up to date (always null in the browser). An
+ * answer that is neither null nor an update with its version fails the check.
+ */
 export async function checkForUpdate(): Promise<AvailableUpdate | null> {
   if (!hasHost()) return null;
   const answer = await invokeHost<unknown>(facility("updater/check"));
-  if (answer === null || typeof answer !== "object") return null;
-  return answer as AvailableUpdate;
+  return answer === null ? null : availableUpdate(answer);
 }
 
 export async function downloadAndInstallUpdate(
@@ -86,9 +129,7 @@ export async function downloadAndInstallUpdate(
 ): Promise<void> {
   if (!hasHost()) return;
   const stopListening = await listenHost(facility("updater/progress"), (payload) => {
-    if (payload !== null && typeof payload === "object" && "event" in payload) {
-      onProgress(payload as UpdateProgressEvent);
-    }
+    if (isProgressEvent(payload)) onProgress(payload);
   });
   try {
     await invokeHost(facility("updater/download_and_install"), { rid: update.rid });

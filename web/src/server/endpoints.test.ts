@@ -114,7 +114,7 @@ describe("the endpoints", () => {
 
 describe("lookupOpenRoom", () => {
   const game = partnerGameIds.find((id) => id !== relayedGameId) ?? "";
-  const path = partnerGames[game]?.roomLookupPath ?? "";
+  const path = partnerGames.get(game)?.roomLookupPath ?? "";
 
   it.each([
     ["404", 404, '{"error":"none"}', null],
@@ -136,7 +136,7 @@ describe("lookupOpenRoom", () => {
   it("looks the relayed game up through its relay path", async () => {
     await lookupOpenRoom(relayedGameId);
     expect(requestsSent()[0]?.url).toBe(
-      `${serverOrigin}${partnerGames[relayedGameId]?.roomLookupPath}`,
+      `${serverOrigin}${partnerGames.get(relayedGameId)?.roomLookupPath}`,
     );
   });
 

@@ -16,22 +16,30 @@ const onlineGame = partnerGameIds.find((id) => id !== relayedGameId) ?? "";
 describe("the partner-game list", () => {
   it("has six games, five overlay lookups and one relayed lookup", () => {
     expect(partnerGameIds).toHaveLength(6);
-    const lookups = partnerGameIds.map((id) => partnerGames[id]?.roomLookupPath ?? "");
+    const lookups = partnerGameIds.map((id) => partnerGames.get(id)?.roomLookupPath ?? "");
     expect(lookups.filter((path) => path.endsWith("?view=overlay"))).toHaveLength(5);
-    expect(partnerGames[relayedGameId]?.roomLookupPath).toMatch(/[?&]path=[^&]*%2F/);
+    expect(partnerGames.get(relayedGameId)?.roomLookupPath).toMatch(/[?&]path=[^&]*%2F/);
   });
 
   it.each([
     [onlineGame, true],
     ["unknown", false],
     ["constructor", false],
+    ["__proto__", false],
+    ["hasOwnProperty", false],
     [42, false],
   ])("isPartnerGameId(%j) is %s", (value, expected) => {
     expect(isPartnerGameId(value)).toBe(expected);
   });
 
-  it("gives the fallback row for an unknown id", () => {
-    expect(partnerGameFor("toString")).toEqual(fallbackPartnerGame);
+  it.each(["toString", "constructor", "__proto__", "valueOf", "unknown"])(
+    "gives the fallback row for the id %s",
+    (id) => {
+      expect(partnerGameFor(id)).toBe(fallbackPartnerGame);
+    },
+  );
+
+  it("has a fallback row of its own", () => {
     expect(fallbackPartnerGame).toEqual({ title: "오릴룬", href: "/", roomLookupPath: "" });
   });
 });
@@ -94,7 +102,7 @@ describe("room codes", () => {
   });
 
   it("joinGameUrl sets the room of a valid code and leaves it out otherwise", () => {
-    const href = partnerGames[onlineGame]?.href ?? "";
+    const href = partnerGames.get(onlineGame)?.href ?? "";
     expect(joinGameUrl(onlineGame, "ab12cd", "https://game.example")).toBe(
       `https://game.example${href}?room=AB12CD`,
     );

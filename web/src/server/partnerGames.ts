@@ -8,7 +8,8 @@ export interface PartnerGame {
 
 export const partnerGameIds: readonly string[] = buildSettings.partnerGames.map((game) => game.id);
 
-export const partnerGames: Readonly<Record<string, PartnerGame>> = Object.fromEntries(
+/** A map, not a plain object: ids come from the server, and "constructor" must find nothing. */
+export const partnerGames: ReadonlyMap<string, PartnerGame> = new Map(
   buildSettings.partnerGames.map(({ id, title, href, roomLookupPath }) => [
     id,
     { title, href, roomLookupPath },
@@ -23,11 +24,11 @@ export const fallbackPartnerGame: PartnerGame = { title: "오릴룬", href: "/",
 export const offlineRelayLookupInterval = 300_000;
 
 export function isPartnerGameId(value: unknown): value is string {
-  return typeof value === "string" && partnerGameIds.includes(value);
+  return typeof value === "string" && partnerGames.has(value);
 }
 
 export function partnerGameFor(id: string): PartnerGame {
-  return isPartnerGameId(id) ? (partnerGames[id] ?? fallbackPartnerGame) : fallbackPartnerGame;
+  return partnerGames.get(id) ?? fallbackPartnerGame;
 }
 
 /** Online games are always looked up; the relayed game also while offline, at most every 5 min. */
