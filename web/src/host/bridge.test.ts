@@ -228,27 +228,31 @@ describe("openLink and launchGame", () => {
     expect(host.calls).toEqual([]);
   });
 
-  it.each([
-    ["javascript:alert(document.domain)"],
-    ["data:text/html,<script>alert(1)</script>"],
-    ["file:///etc/passwd"],
-    ["blob:https://orilune.example/1"],
-  ])("opens %s on no path", async (url) => {
+  const foreignSchemes = [
+    "javascript:alert(document.domain)",
+    "data:text/html,<script>alert(1)</script>",
+    "file:///etc/passwd",
+    "blob:https://orilune.example/1",
+  ];
+  const everyPath = [
+    ["the browser", false, linuxUserAgent],
+    ["the browser on Windows", false, windowsUserAgent],
+    ["the Windows host", true, windowsUserAgent],
+    ["another host", true, linuxUserAgent],
+  ] as const;
+
+  it.each(
+    everyPath.flatMap(([path, withHost, agent]) =>
+      foreignSchemes.map((url) => [path, url, withHost, agent] as const),
+    ),
+  )("on %s opens no link %s", async (_path, url, withHost, agent) => {
     const popup = spyOnPopups();
-    for (const [withHost, agent] of [
-      [false, linuxUserAgent],
-      [false, windowsUserAgent],
-      [true, windowsUserAgent],
-      [true, linuxUserAgent],
-    ] as const) {
-      host = withHost ? installFakeHost() : undefined;
-      useUserAgent(agent);
-      await expect(bridge.openLink(url)).rejects.toThrow(bridge.HostCallError);
-      expect(host?.calls ?? []).toEqual([]);
-      host?.remove();
-    }
-    host = undefined;
-    await expect(bridge.openInDefaultBrowser(url)).rejects.toThrow(bridge.HostCallError);
+    if (withHost) host = installFakeHost();
+    useUserAgent(agent);
+    await expect(bridge.openLink(url)).rejects.toThrow(bridge.HostCallError);
+    if (!withHost)
+      await expect(bridge.openInDefaultBrowser(url)).rejects.toThrow(bridge.HostCallError);
+    expect(host?.calls ?? []).toEqual([]);
     expect(popup).not.toHaveBeenCalled();
   });
 
