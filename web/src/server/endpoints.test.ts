@@ -81,13 +81,17 @@ describe("the endpoints", () => {
   });
 
   it("fetchAvatarCatalogue sends three requests and combines their lists", async () => {
-    routes["/api/pomizell/avatar-assets"] = { status: 200, body: '{"assets":[1]}' };
-    routes["/api/pomizell/avatar-palettes"] = { status: 200, body: '{"palettes":[2]}' };
-    routes["/api/pomizell/avatar-age14-runtime"] = { status: 200, body: '{"assets":[3]}' };
+    const entry = '{"id":"coat","category":"outfit","name":"코트","publishedAt":1,"layers":{}}';
+    routes["/api/pomizell/avatar-assets"] = { status: 200, body: `{"assets":[1,${entry}]}` };
+    routes["/api/pomizell/avatar-palettes"] = {
+      status: 200,
+      body: '{"palettes":[{"id":"mint","kind":"hair","files":{}}]}',
+    };
+    routes["/api/pomizell/avatar-age14-runtime"] = { status: 200, body: '{"assets":{}}' };
     await expect(fetchAvatarCatalogue()).resolves.toEqual({
-      assets: [1],
-      palettes: [2],
-      age14Assets: [3],
+      assets: [{ id: "coat", category: "outfit", name: "코트", publishedAt: 1, layers: {} }],
+      palettes: [{ id: "mint", kind: "hair", name: "", publishedAt: 0, files: {} }],
+      age14Assets: [],
     });
     expect(requestsSent()).toHaveLength(3);
   });

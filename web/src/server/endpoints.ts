@@ -1,3 +1,4 @@
+import { normalizeAvatarCatalogue, type AvatarCatalogue } from "../avatar/catalogue";
 import { isPartnerGameId, partnerGameFor } from "./partnerGames";
 import { parseReplyState, type ReplyState } from "./replyState";
 import { roomCodeFromLookup } from "./roomCodes";
@@ -44,30 +45,27 @@ export function fetchDialogue(): Promise<unknown> {
   return requestServerJson("/api/pomizell/dialogue");
 }
 
-export interface AvatarCatalogueAnswer {
-  assets: unknown;
-  palettes: unknown;
-  age14Assets: unknown;
-}
-
 function field(answer: unknown, key: string): unknown {
   return answer !== null && typeof answer === "object"
     ? (answer as Record<string, unknown>)[key]
     : undefined;
 }
 
-/** The three catalogue requests go out together; any failure fails the whole. */
-export async function fetchAvatarCatalogue(): Promise<AvatarCatalogueAnswer> {
+/**
+ * The three catalogue requests go out together; any failure fails the whole. The lists come back
+ * normalised, so that no entry can break the picture.
+ */
+export async function fetchAvatarCatalogue(): Promise<AvatarCatalogue> {
   const [assets, palettes, age14] = await Promise.all([
     requestServerJson("/api/pomizell/avatar-assets"),
     requestServerJson("/api/pomizell/avatar-palettes"),
     requestServerJson("/api/pomizell/avatar-age14-runtime"),
   ]);
-  return {
+  return normalizeAvatarCatalogue({
     assets: field(assets, "assets"),
     palettes: field(palettes, "palettes"),
     age14Assets: field(age14, "assets"),
-  };
+  });
 }
 
 export async function checkReply(accessCode: string): Promise<ReplyState> {
