@@ -16,6 +16,7 @@ import {
   removeAlert,
   saveAlertHistory,
   serializeAlertHistory,
+  tryAddAlert,
 } from "./alertHistory";
 
 const now = 1_700_000_000_000;
@@ -144,6 +145,30 @@ describe("list operations", () => {
     expect(addAlert(list, alert({ id: "fresh", title: "again" }), now)).toEqual(list);
     expect(addAlert(list, alert({ id: "bad", title: "" }), now)).toEqual(list);
     expect(addAlert(list, alert({ id: "future", createdAt: now + 10 }), now)).toEqual(list);
+  });
+
+  it.each([
+    ["a new valid alert", alert({ id: "fresh" }), true],
+    ["an id the history holds", alert({ id: "a-1", title: "again" }), false],
+    ["a title of 161 units", alert({ id: "long", title: "가".repeat(161) }), false],
+    [
+      "a link that is not http or https",
+      alert({ id: "js", action: { type: "open-url", url: "javascript:alert(1)" } }),
+      false,
+    ],
+    ["a time after now", alert({ id: "future", createdAt: now + 1 }), false],
+    [
+      "a time before the window",
+      alert({ id: "old", createdAt: now - alertRetentionMs - 1 }),
+      false,
+    ],
+  ])("tryAddAlert tells whether the history kept %s", (_, offered, kept) => {
+    const before = [alert()];
+    const result = tryAddAlert(before, offered, now);
+    expect(result.kept).toBe(kept);
+    expect(
+      result.alerts.some((entry) => entry.id === offered.id && entry.title === offered.title),
+    ).toBe(kept);
   });
 
   it("pickActiveAlert prefers priority, then age, then list order", () => {

@@ -31,18 +31,35 @@ export function pruneAlerts(
     .slice(0, historyLimit(limit));
 }
 
-type NewAlert = Omit<Alert, "readAt"> & { readAt?: number | null };
+export type NewAlert = Omit<Alert, "readAt"> & { readAt?: number | null };
+
+export interface AddedAlert {
+  alerts: Alert[];
+  /** Whether the history holds the offered alert now (false: invalid, out of the window, or an id it had). */
+  kept: boolean;
+}
 
 /** The list with the alert in front, unless it is invalid, out of the window or already there. */
+export function tryAddAlert(
+  list: readonly unknown[],
+  alert: NewAlert,
+  now: number = Date.now(),
+): AddedAlert {
+  const candidate = { ...alert, readAt: alert.readAt ?? null };
+  const pruned = pruneAlerts(list, now);
+  if (!isValidAlert(candidate) || pruned.some((entry) => entry.id === candidate.id)) {
+    return { alerts: pruned, kept: false };
+  }
+  const alerts = pruneAlerts([candidate, ...pruned], now);
+  return { alerts, kept: alerts.includes(candidate) };
+}
+
 export function addAlert(
   list: readonly unknown[],
   alert: NewAlert,
   now: number = Date.now(),
 ): Alert[] {
-  const candidate = { ...alert, readAt: alert.readAt ?? null };
-  const pruned = pruneAlerts(list, now);
-  if (!isValidAlert(candidate) || pruned.some((entry) => entry.id === candidate.id)) return pruned;
-  return pruneAlerts([candidate, ...pruned], now);
+  return tryAddAlert(list, alert, now).alerts;
 }
 
 function unread(list: readonly unknown[]): Alert[] {

@@ -1,0 +1,119 @@
+import { describe, expect, it } from "vitest";
+import type { Alert } from "../alerts/alert";
+import { alertHistoryStorageKey, type NewAlert } from "../alerts/alertHistory";
+import { defaultSettings, type Settings } from "../settings/settings";
+import { MemoryStorage } from "../testing/fakeHost";
+import {
+  createAlertHistoryCell,
+  fitAlertToHistory,
+  recordAlert,
+  type AlertRecorder,
+  type RuleAlert,
+} from "./recordAlert";
+
+const now = new Date(2026, 5, 10, 12, 0).getTime();
+
+function setup(settings: Settings = defaultSettings()) {
+  const storage = new MemoryStorage();
+  const history = createAlertHistoryCell(storage, () => now);
+  const sent: [string, string, boolean, string][] = [];
+  const recorder: AlertRecorder = {
+    settings: () => settings,
+    history,
+    notify: (...args) => sent.push(args),
+    now: () => now,
+  };
+  return { storage, history, sent, recorder };
+}
+
+function rule(alert: Partial<NewAlert> = {}, category: RuleAlert["category"] = "game"): RuleAlert {
+  return {
+    category,
+    alert: {
+      id: "room-pomi-dash-ABC123",
+      kind: "game_room",
+      title: "제목",
+      body: "",
+      createdAt: now,
+      ...alert,
+    },
+    texts: { title: "알림 제목", body: "알림 본문" },
+  };
+}
+
+describe("recordAlert", () => {
+  it("adds a new alert, stores the history and asks for its notification", () => {
+    const { storage, history, sent, recorder } = setup();
+    expect(recordAlert(recorder, rule())).toBe("kept");
+    expect(history.get().map((a) => [a.id, a.readAt])).toEqual([["room-pomi-dash-ABC123", null]]);
+    expect(storage.getItem(alertHistoryStorageKey)).toContain("room-pomi-dash-ABC123");
+    expect(sent).toEqual([["알림 제목", "알림 본문", true, "room-pomi-dash-ABC123"]]);
+  });
+
+  it("records each id once", () => {
+    const { history, sent, recorder } = setup();
+    recordAlert(recorder, rule());
+    expect(recordAlert(recorder, rule({ title: "다시" }))).toBe("seen");
+    expect(history.get()).toHaveLength(1);
+    expect(sent).toHaveLength(1);
+  });
+
+  it("does nothing at all while the category is off", () => {
+    const settings = defaultSettings();
+    settings.notificationCategories.game = false;
+    const { history, sent, recorder } = setup(settings);
+    expect(recordAlert(recorder, rule())).toBe("category-off");
+    expect([history.get(), sent]).toEqual([[], []]);
+  });
+
+  it.each([
+    ["notifications off", { notifications: false }],
+    ["inside the quiet hours", { quietHours: { enabled: true, start: "11:00", end: "13:00" } }],
+  ])("records but does not allow the notification with %s", (_, patch) => {
+    const { history, sent, recorder } = setup({ ...defaultSettings(), ...patch });
+    expect(recordAlert(recorder, rule())).toBe("kept");
+    expect(history.get()).toHaveLength(1);
+    expect(sent.map((call) => call[2])).toEqual([false]);
+  });
+
+  it.each<[string, Partial<NewAlert>, Partial<Alert>]>([
+    [
+      "a title over 160 units, cut between characters",
+      { title: "가".repeat(159) + "😀" },
+      { title: "가".repeat(159) },
+    ],
+    ["a body over 1000 units", { body: "b".repeat(1200) }, { body: "b".repeat(1000) }],
+    [
+      "an id over 240 units",
+      { id: "todo-" + "x".repeat(300) },
+      { id: ("todo-" + "x".repeat(300)).slice(0, 240) },
+    ],
+  ])("brings %s within the history's limits and keeps it", (_, given, expected) => {
+    const { history, sent, recorder } = setup();
+    expect(recordAlert(recorder, rule(given))).toBe("kept");
+    expect(history.get()[0]).toMatchObject(expected);
+    expect(sent).toHaveLength(1);
+    expect(sent[0]?.[3]).toBe(history.get()[0]?.id);
+  });
+
+  it("drops an action the history would refuse and keeps the alert", () => {
+    const { history, recorder } = setup();
+    const link = rule({ action: { type: "open-url", url: "javascript:alert(1)" } });
+    expect(recordAlert(recorder, link)).toBe("kept");
+    expect(history.get()[0]).not.toHaveProperty("action");
+    const kept = fitAlertToHistory(
+      rule({ action: { type: "open-url", url: "https://x.example/" } }).alert,
+    );
+    expect(kept.action).toEqual({ type: "open-url", url: "https://x.example/" });
+  });
+
+  it.each<[string, Partial<NewAlert>]>([
+    ["a blank title", { title: "   " }],
+    ["a time after now", { createdAt: now + 1 }],
+    ["a time before the seven days", { createdAt: now - 604_800_001 }],
+  ])("sends no notification for an alert the history refuses: %s", (_, given) => {
+    const { history, sent, recorder } = setup();
+    expect(recordAlert(recorder, rule(given))).toBe("refused");
+    expect([history.get(), sent]).toEqual([[], []]);
+  });
+});

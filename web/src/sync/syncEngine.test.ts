@@ -1,0 +1,143 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { ReplyState } from "../server/replyState";
+import { defaultSettings, type Settings } from "../settings/settings";
+import { MemoryStorage } from "../testing/fakeHost";
+import { markTodoNotified, type TodoItem } from "../todos/todoStore";
+import { createAlertHistoryCell } from "./recordAlert";
+import { createRuntimeMemoryCell } from "./runtimeMemory";
+import { startSync, type SyncEngine } from "./syncEngine";
+
+const start = new Date(2026, 5, 10, 12, 0).getTime();
+
+function todo(id: string, dueAt: number): TodoItem {
+  return {
+    id,
+    title: id,
+    dueAt,
+    completed: false,
+    createdAt: 0,
+    updatedAt: 0,
+    completedAt: null,
+    repeat: "none",
+    notifiedAt: null,
+  };
+}
+
+function engineWith(todos: TodoItem[] = []) {
+  const settings: Settings = defaultSettings();
+  const state = { todos, settings };
+  const storage = new MemoryStorage();
+  const history = createAlertHistoryCell(storage);
+  const calls = { snapshots: 0, replies: [] as string[] };
+  let engine: SyncEngine;
+  const reply: ReplyState = { state: "reply", eventId: "e1", arrivedAt: 1, reply: "" };
+  engine = startSync({
+    settings: () => state.settings,
+    todos: () => state.todos,
+    markTodoNotified: (id, dueAt, now) => {
+      state.todos = state.todos.map((t) =>
+        t.id === id && t.dueAt === dueAt ? markTodoNotified(t, now) : t,
+      );
+      engine?.todosChanged();
+    },
+    history,
+    memory: createRuntimeMemoryCell(storage),
+    server: {
+      fetchDesktopSnapshot: async () => {
+        calls.snapshots += 1;
+        throw new Error("offline");
+      },
+      lookupOpenRoom: async () => null,
+      checkReply: async (code) => {
+        calls.replies.push(code);
+        return reply;
+      },
+    },
+    notify: () => undefined,
+    wake: () => () => undefined,
+  });
+  const ids = () => history.get().map((alert) => alert.id);
+  return { engine, state, calls, ids };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers({ now: start });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("startSync", () => {
+  it("announces two to-dos due in the same minute one right after the other, earliest first", () => {
+    const { engine, state, ids } = engineWith();
+    state.todos = [todo("b", start - 20_000), todo("a", start - 50_000)];
+    engine.todosChanged();
+    expect(ids()).toEqual([`todo-b-${start - 20_000}`, `todo-a-${start - 50_000}`]);
+    expect(state.todos.map((t) => t.notifiedAt)).toEqual([start, start]);
+    engine.stop();
+  });
+
+  it("announces a to-do within a second of its category being switched back on", async () => {
+    const { engine, state, ids } = engineWith([todo("a", start - 3_600_000)]);
+    expect(ids()).toHaveLength(1);
+    state.settings = {
+      ...state.settings,
+      notificationCategories: { ...state.settings.notificationCategories, todo: false },
+    };
+    state.todos = [...state.todos, todo("b", start + 60_000)];
+    engine.todosChanged();
+    await vi.advanceTimersByTimeAsync(3_600_000);
+    expect(ids()).toHaveLength(1);
+    state.settings = {
+      ...state.settings,
+      notificationCategories: { ...state.settings.notificationCategories, todo: true },
+    };
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(ids()).toEqual([`todo-b-${start + 60_000}`, `todo-a-${start - 3_600_000}`]);
+    engine.stop();
+  });
+
+  it("polls the snapshot at once, backs off on failures, and stops with the engine", async () => {
+    const { engine, calls } = engineWith();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.snapshots).toBe(1);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(calls.snapshots).toBe(2);
+    await vi.advanceTimersByTimeAsync(119_999);
+    expect(calls.snapshots).toBe(2);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(calls.snapshots).toBe(3);
+    engine.stop();
+    await vi.advanceTimersByTimeAsync(3_600_000);
+    expect(calls.snapshots).toBe(3);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("checks replies only while the latest settings hold a six-digit code", async () => {
+    const { engine, state, calls, ids } = engineWith();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.replies).toEqual([]);
+    state.settings = { ...state.settings, messageAccessCode: "12345" };
+    engine.settingsChanged();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.replies).toEqual([]);
+    state.settings = { ...state.settings, messageAccessCode: "123456" };
+    engine.settingsChanged();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.replies).toEqual(["123456"]);
+    expect(ids()).toEqual(["reply-e1"]);
+    engine.settingsChanged();
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(calls.replies).toEqual(["123456", "123456"]);
+    state.settings = { ...state.settings, messageAccessCode: "654321" };
+    engine.settingsChanged();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.replies).toEqual(["123456", "123456", "654321"]);
+    state.settings = { ...state.settings, messageAccessCode: "" };
+    engine.settingsChanged();
+    await vi.advanceTimersByTimeAsync(600_000);
+    expect(calls.replies).toHaveLength(3);
+    engine.stop();
+  });
+});

@@ -1,0 +1,262 @@
+import type { Alert } from "../alerts/alert";
+import { BackoffPoller, type PollScheduler } from "../alerts/backoffPoller";
+import { wakePollerOnActivity } from "../alerts/wakePollerOnActivity";
+import { videoChannelId } from "../app/constants";
+import { checkReply, fetchDesktopSnapshot, lookupOpenRoom } from "../server/endpoints";
+import type { ReplyState } from "../server/replyState";
+import { isCompleteAccessCode, type Settings } from "../settings/settings";
+import type { TodoItem } from "../todos/todoStore";
+import { dueTodoAlert, firstDueTodo } from "./dueTodoRule";
+import {
+  recordAlert,
+  sendAlertNotification,
+  type AlertHistoryCell,
+  type Notify,
+  type RecordOutcome,
+  type RuleAlert,
+} from "./recordAlert";
+import { replyRule } from "./replyRule";
+import type { RuntimeMemoryCell, RuntimeMemoryPatch } from "./runtimeMemory";
+import {
+  channelRule,
+  markLiveAlertsRead,
+  planRoomLookups,
+  readAnnouncement,
+  readChannel,
+  readLastSuccessfulSync,
+  readSnapshotRooms,
+  roomRule,
+  scheduleRule,
+} from "./snapshotRules";
+
+// The main widget's server sync and alert rules, started once at mount:
+//
+//   const engine = startSync({ settings, todos, markTodoNotified, history, memory, ... });
+//   engine.todosChanged();     // after every change of the to-do list
+//   engine.settingsChanged();  // after every change of the settings (the reply poller follows the code)
+//   engine.stop();             // at unmount
+//
+// The snapshot poller (1 to 5 min) and the reply poller (2 to 10 min, only while the settings
+// hold a six-digit access code) start with an immediate run and wake on focus, visibility and the
+// host's sync request; the due-to-do check runs at once, every second and after every change of
+// the list. Every rule reads the settings, the to-dos and the history through the getters, so
+// what it reads is the latest, not what was known at mount. `useSyncEngine` wraps this for React.
+
+export interface SyncServer {
+  fetchDesktopSnapshot(): Promise<unknown>;
+  lookupOpenRoom(gameId: string): Promise<string | null>;
+  checkReply(accessCode: string): Promise<ReplyState>;
+}
+
+export interface SyncOptions {
+  /** The latest settings. */
+  settings(): Settings;
+  /** The latest to-do list. */
+  todos(): readonly TodoItem[];
+  /**
+   * Replace in the widget's list the to-do with this id and due time, while its reminder is
+   * still due, by `markTodoNotified`(it, now), and store the list.
+   */
+  markTodoNotified(todoId: string, dueAt: number, now: number): void;
+  history: AlertHistoryCell;
+  memory: RuntimeMemoryCell;
+  /** The snapshot's `lastSuccessfulSync`, when it has one. */
+  onLastSync?(time: number | string): void;
+  /** The active alert, when `test` holds for it, is shown no more: the bubble returns to the clock. */
+  withdrawActiveAlert?(test: (alert: Alert) => boolean): void;
+  server?: SyncServer;
+  notify?: Notify;
+  now?: () => number;
+  scheduler?: PollScheduler;
+  wake?: (poller: BackoffPoller) => () => void;
+  channelId?: string;
+}
+
+export interface SyncEngine {
+  /** The recording step, for the rules of other polls as well. */
+  recordAlert(rule: RuleAlert): RecordOutcome;
+  updateRuntimeMemory(patch: RuntimeMemoryPatch): void;
+  todosChanged(): void;
+  settingsChanged(): void;
+  stop(): void;
+}
+
+const defaultServer: SyncServer = { fetchDesktopSnapshot, lookupOpenRoom, checkReply };
+
+const pageTimers: PollScheduler = {
+  setTimeout: (callback, ms) => globalThis.setTimeout(callback, ms),
+  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+};
+
+export const dueTodoCheckIntervalMs = 1000;
+
+function hasKeys(patch: RuntimeMemoryPatch): boolean {
+  return Object.keys(patch).length > 0;
+}
+
+/** The snapshot, reply and due-to-do runners around the rules, sharing one recorder. */
+export function createSyncTasks(options: SyncOptions, active: () => boolean) {
+  const server = options.server ?? defaultServer;
+  const now = options.now ?? Date.now;
+  const channelId = options.channelId ?? videoChannelId;
+  const { history, memory } = options;
+  const recorder = {
+    settings: options.settings,
+    history,
+    notify: options.notify ?? sendAlertNotification,
+    now,
+  };
+  let lastOfflineLookupAt = 0;
+
+  const record = (rule: RuleAlert) => recordAlert(recorder, rule);
+  const updateMemory = (patch: RuntimeMemoryPatch) => {
+    if (hasKeys(patch)) memory.update(patch);
+  };
+
+  async function lookUpRooms(gameIds: readonly string[]) {
+    const codes = await Promise.all(
+      gameIds.map((id) => server.lookupOpenRoom(id).catch(() => null)),
+    );
+    return new Map(gameIds.map((id, index) => [id, codes[index] ?? null]));
+  }
+
+  async function runSnapshotTask(): Promise<void> {
+    const answer = await server.fetchDesktopSnapshot();
+    if (!active()) return;
+    const lastSync = readLastSuccessfulSync(answer);
+    if (lastSync !== null) options.onLastSync?.(lastSync);
+
+    const rooms = readSnapshotRooms(answer);
+    const plan = planRoomLookups(rooms, memory.get(), lastOfflineLookupAt, now());
+    if (plan.offlineLookup) lastOfflineLookupAt = now();
+    const found = await lookUpRooms(plan.lookups);
+    if (!active()) return;
+    const roomResult = roomRule(rooms, plan, found, memory.get(), now());
+    roomResult.alerts.forEach(record);
+    updateMemory(roomResult.patch);
+
+    const schedule = scheduleRule(readAnnouncement(answer), memory.get(), history.get(), now());
+    if (schedule.removedIds.length > 0) {
+      const removed = new Set(schedule.removedIds);
+      history.set(history.get().filter((alert) => !removed.has(alert.id)));
+      options.withdrawActiveAlert?.((alert) => removed.has(alert.id));
+    }
+    updateMemory(schedule.patch);
+    schedule.alerts.forEach(record);
+
+    const channel = channelRule(readChannel(answer, channelId), memory.get(), channelId, now());
+    updateMemory(channel.patch);
+    channel.alerts.forEach(record);
+    if (channel.liveEnded) {
+      const list = history.get();
+      const marked = markLiveAlertsRead(list, now());
+      if (marked.some((alert, index) => alert !== list[index])) history.set(marked);
+      options.withdrawActiveAlert?.((alert) => alert.kind === "live");
+    }
+  }
+
+  async function runReplyTask(accessCode: string, stillWanted = active): Promise<void> {
+    const state = await server.checkReply(accessCode);
+    if (!stillWanted()) return;
+    const result = replyRule(state, memory.get(), now());
+    updateMemory(result.patch);
+    result.alerts.forEach(record);
+  }
+
+  /** Announces at most one due to-do, the earliest; true when there was one. */
+  function checkDueTodos(): boolean {
+    if (!options.settings().notificationCategories.todo) return false;
+    const time = now();
+    const todo = firstDueTodo(options.todos(), time);
+    if (!todo) return false;
+    options.markTodoNotified(todo.id, todo.dueAt, time);
+    record(dueTodoAlert(todo, time));
+    return true;
+  }
+
+  return { record, updateMemory, runSnapshotTask, runReplyTask, checkDueTodos };
+}
+
+export function startSync(options: SyncOptions): SyncEngine {
+  const scheduler = options.scheduler ?? pageTimers;
+  const wake = options.wake ?? wakePollerOnActivity;
+  let running = true;
+  const tasks = createSyncTasks(options, () => running);
+
+  const snapshotPoller = new BackoffPoller({
+    baseIntervalMs: 60_000,
+    maxIntervalMs: 300_000,
+    task: tasks.runSnapshotTask,
+    scheduler,
+    now: options.now,
+  });
+  snapshotPoller.start();
+  const endSnapshotWake = wake(snapshotPoller);
+
+  let reply: { code: string; poller: BackoffPoller; endWake: () => void } | null = null;
+  function stopReplyPoller() {
+    reply?.poller.stop();
+    reply?.endWake();
+    reply = null;
+  }
+  function followAccessCode() {
+    const code = options.settings().messageAccessCode;
+    const wanted = isCompleteAccessCode(code) ? code : null;
+    if (wanted === (reply?.code ?? null)) return;
+    stopReplyPoller();
+    if (wanted === null) return;
+    const poller: BackoffPoller = new BackoffPoller({
+      baseIntervalMs: 120_000,
+      maxIntervalMs: 600_000,
+      task: (): Promise<void> =>
+        tasks.runReplyTask(wanted, () => running && reply?.poller === poller),
+      scheduler,
+      now: options.now,
+    });
+    reply = { code: wanted, poller, endWake: () => undefined };
+    poller.start();
+    reply.endWake = wake(poller);
+  }
+  followAccessCode();
+
+  let dueTimer: unknown = null;
+  let checking = false;
+  let checkAgain = false;
+  function runDueTodoCheck() {
+    if (!running) return;
+    if (checking) {
+      checkAgain = true;
+      return;
+    }
+    if (dueTimer !== null) scheduler.clearTimeout(dueTimer);
+    dueTimer = null;
+    checking = true;
+    try {
+      do {
+        checkAgain = false;
+        tasks.checkDueTodos();
+      } while (checkAgain && running);
+    } finally {
+      checking = false;
+    }
+    if (running) dueTimer = scheduler.setTimeout(runDueTodoCheck, dueTodoCheckIntervalMs);
+  }
+  runDueTodoCheck();
+
+  return {
+    recordAlert: tasks.record,
+    updateRuntimeMemory: tasks.updateMemory,
+    todosChanged: runDueTodoCheck,
+    settingsChanged: () => {
+      if (running) followAccessCode();
+    },
+    stop() {
+      running = false;
+      snapshotPoller.stop();
+      endSnapshotWake();
+      stopReplyPoller();
+      if (dueTimer !== null) scheduler.clearTimeout(dueTimer);
+      dueTimer = null;
+    },
+  };
+}

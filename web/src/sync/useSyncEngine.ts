@@ -1,0 +1,121 @@
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
+import type { Alert } from "../alerts/alert";
+import type { Settings } from "../settings/settings";
+import {
+  isTodoDue,
+  markTodoNotified,
+  openTodoList,
+  saveTodos,
+  type TodoItem,
+} from "../todos/todoStore";
+import {
+  createAlertHistoryCell,
+  type AlertHistoryCell,
+  type RecordOutcome,
+  type RuleAlert,
+} from "./recordAlert";
+import {
+  createRuntimeMemoryCell,
+  type RuntimeMemoryCell,
+  type RuntimeMemoryPatch,
+} from "./runtimeMemory";
+import { startSync, type SyncEngine } from "./syncEngine";
+
+// The main widget's sync, alerts and to-dos for React. Call it once, in the main widget:
+//
+//   const { settings } = useSettings();
+//   const sync = useSyncEngine(settings, { withdrawActiveAlert, onLastSync });
+//
+// It holds the alert history (`alerts`, changed only through `updateAlerts`) and the to-do list
+// (`todos`, changed through `updateTodos`; every change is stored; an unreadable stored list stays
+// untouched until the first change). At mount it starts the snapshot and reply polls and the
+// due-to-do check (see `startSync`); at unmount it stops them. The rules always read the latest
+// settings and events given here. `recordAlert` and `updateRuntimeMemory` serve the rules of the
+// other polls.
+
+export interface SyncEvents {
+  /** The active alert, when `test` holds for it, is shown no more: the bubble returns to the clock. */
+  withdrawActiveAlert?(test: (alert: Alert) => boolean): void;
+  /** The snapshot's `lastSuccessfulSync`. */
+  onLastSync?(time: number | string): void;
+}
+
+export interface SyncState {
+  alerts: Alert[];
+  updateAlerts(update: (alerts: Alert[]) => Alert[]): void;
+  todos: TodoItem[];
+  updateTodos(update: (todos: TodoItem[]) => TodoItem[]): void;
+  recordAlert(rule: RuleAlert): RecordOutcome;
+  runtimeMemory: RuntimeMemoryCell;
+  updateRuntimeMemory(patch: RuntimeMemoryPatch): void;
+}
+
+export function useSyncEngine(settings: Settings, events: SyncEvents = {}): SyncState {
+  const [history] = useState<AlertHistoryCell>(() => createAlertHistoryCell());
+  const [memory] = useState<RuntimeMemoryCell>(() => createRuntimeMemoryCell());
+  const alerts = useSyncExternalStore(history.subscribe, history.get);
+  const [todos, setTodos] = useState<TodoItem[]>(() => openTodoList());
+  const latest = useRef({ settings, events, todos });
+  latest.current = { settings, events, todos };
+  const engine = useRef<SyncEngine | null>(null);
+  const savedTodos = useRef(todos);
+
+  useEffect(() => {
+    const started = startSync({
+      settings: () => latest.current.settings,
+      todos: () => latest.current.todos,
+      markTodoNotified: (id, dueAt, now) =>
+        setTodos((list) =>
+          list.map((todo) =>
+            todo.id === id && todo.dueAt === dueAt && isTodoDue(todo, now)
+              ? markTodoNotified(todo, now)
+              : todo,
+          ),
+        ),
+      history,
+      memory,
+      onLastSync: (time) => latest.current.events.onLastSync?.(time),
+      withdrawActiveAlert: (test) => latest.current.events.withdrawActiveAlert?.(test),
+    });
+    engine.current = started;
+    return () => {
+      started.stop();
+      if (engine.current === started) engine.current = null;
+    };
+  }, [history, memory]);
+
+  useEffect(() => {
+    if (todos !== savedTodos.current) {
+      saveTodos(todos);
+      savedTodos.current = todos;
+    }
+    engine.current?.todosChanged();
+  }, [todos]);
+
+  useEffect(() => {
+    engine.current?.settingsChanged();
+  }, [settings]);
+
+  const updateAlerts = useCallback(
+    (update: (list: Alert[]) => Alert[]) => history.set(update(history.get())),
+    [history],
+  );
+  const recordAlert = useCallback(
+    (rule: RuleAlert): RecordOutcome => engine.current?.recordAlert(rule) ?? "refused",
+    [],
+  );
+  const updateRuntimeMemory = useCallback(
+    (patch: RuntimeMemoryPatch) => memory.update(patch),
+    [memory],
+  );
+
+  return {
+    alerts,
+    updateAlerts,
+    todos,
+    updateTodos: setTodos,
+    recordAlert,
+    runtimeMemory: memory,
+    updateRuntimeMemory,
+  };
+}
