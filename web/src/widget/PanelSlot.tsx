@@ -5,6 +5,12 @@
 // panel's component. Every body gets `PanelBodyProps`: the widget's hand-over (`WidgetPanelProps`)
 // and `onClose`; the music body also gets `visible`.
 import type { ComponentType } from "react";
+import {
+  AlertCentreBody,
+  MemoPanelBody,
+  SettingsPanelBody,
+  TodoPanelBody,
+} from "../panels/panelBodies";
 import type { OpenPanel, PanelName } from "./panels";
 import type { WidgetPanelProps } from "./widgetPanelProps";
 
@@ -15,29 +21,6 @@ export interface PanelBodyProps {
 
 export interface MusicPanelProps extends PanelBodyProps {
   visible: boolean;
-}
-
-interface EmptyPanelOptions {
-  classes: string;
-  title: string;
-  closeLabel: string;
-}
-
-function emptyPanel({ classes, title, closeLabel }: EmptyPanelOptions) {
-  return function EmptyPanel({ onClose }: PanelBodyProps) {
-    return (
-      <section className={`pixel-panel ${classes}`} aria-label={title}>
-        <header>
-          <strong>{title}</strong>
-          <div className="panel-header-actions">
-            <button type="button" aria-label={closeLabel} title={closeLabel} onClick={onClose}>
-              ×
-            </button>
-          </div>
-        </header>
-      </section>
-    );
-  };
 }
 
 function EmptyMusicPanel({ visible, onClose }: MusicPanelProps) {
@@ -64,18 +47,10 @@ function EmptyMusicPanel({ visible, onClose }: MusicPanelProps) {
 }
 
 export const panelBodies: Record<Exclude<PanelName, "playlist">, ComponentType<PanelBodyProps>> = {
-  memo: emptyPanel({ classes: "memo-panel", title: "▤ MEMO PAD", closeLabel: "메모 닫기" }),
-  todo: emptyPanel({ classes: "todo-panel", title: "✓ TO DO LIST", closeLabel: "할 일 닫기" }),
-  alerts: emptyPanel({
-    classes: "notification-center",
-    title: "알림 보관함",
-    closeLabel: "알림 보관함 닫기",
-  }),
-  settings: emptyPanel({
-    classes: "settings-panel",
-    title: "⚙ DESKTOP SETTING",
-    closeLabel: "설정 닫기",
-  }),
+  memo: MemoPanelBody,
+  todo: TodoPanelBody,
+  alerts: AlertCentreBody,
+  settings: SettingsPanelBody,
 };
 
 export const musicPanel: ComponentType<MusicPanelProps> = EmptyMusicPanel;

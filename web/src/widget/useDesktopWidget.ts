@@ -22,7 +22,10 @@ import {
 } from "../host/bridge";
 import { subscribeNotificationClicks } from "../notifications/notifications";
 import { fetchDialogue, lookupOpenRoom } from "../server/endpoints";
+import { useStoredMemos } from "../memos/useStoredMemos";
 import { useSettings } from "../settings/useSettings";
+import { useSettingsSwitches } from "../settings/useSettingsSwitches";
+import { useStoredTodos } from "../todos/useStoredTodos";
 import { alertToShow, cheersMascot } from "./alertChoice";
 import {
   oldestUnreadReply,
@@ -36,7 +39,7 @@ import { momentSpeechLines } from "./pending/clockBubble";
 import { pickTapLine, speechLinesFrom, tapLinePool } from "./tapLines";
 import { useBubble } from "./useBubble";
 import { usePageVisible } from "./usePageVisible";
-import type { ListUpdate, WidgetPanelProps } from "./widgetPanelProps";
+import type { WidgetPanelProps } from "./widgetPanelProps";
 
 const ignore = (): void => undefined;
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -53,15 +56,10 @@ function useLatest<T>(value: T) {
   return ref;
 }
 
-function applyUpdate<T>(current: T[], update: ListUpdate<T>): T[] {
-  return typeof update === "function" ? update(current) : update;
-}
-
 /** Everything the main widget holds and does; `DesktopWidget` only lays it out. */
 export function useDesktopWidget() {
-  const { settings, updateSettings, setAlwaysOnTop } = useSettings();
+  const { settings, updateSettings, setAlwaysOnTop, accessCodeStatus } = useSettings();
   const pageVisible = usePageVisible();
-  const [permissionGranted] = useState(false);
   const [lastSyncAt] = useState<number | null>(null);
   const [updateLabel] = useState("업데이트 확인 중…");
   const [serverNow, setServerNow] = useState(() => Date.now());
@@ -69,8 +67,8 @@ export function useDesktopWidget() {
   const [bgmCatalogue] = useState<BgmCatalogue>(fallbackBgmCatalogue);
   const [openPanel, setOpenPanel] = useState<OpenPanel>(null);
   const [alerts, setAlerts] = useState<Alert[]>(() => loadAlertHistory());
-  const [memos, setMemoList] = useState<unknown[]>([]);
-  const [todos, setTodoList] = useState<unknown[]>([]);
+  const [memos, setMemos] = useStoredMemos();
+  const [todos, setTodos] = useStoredTodos();
   const [speechLines, setSpeechLines] = useState<string[]>(() => speechLinesFrom(null));
   const [age] = useState<string | null>(null);
   const lastTapLine = useRef<string | null>(null);
@@ -81,6 +79,10 @@ export function useDesktopWidget() {
 
   const bubble = useBubble<Expression, Overlay>(pageVisible, (now) =>
     setServerNow(now + clockOffset.current),
+  );
+  const { permissionGranted, setAutostart, setNotifications } = useSettingsSwitches(
+    updateSettings,
+    bubble.showTransientBubble,
   );
 
   // The history is stored whole after every change (at start in its pruned form).
@@ -244,15 +246,6 @@ export function useDesktopWidget() {
     [bubble],
   );
 
-  const setMemos = useCallback(
-    (update: ListUpdate<unknown>) => setMemoList((list) => applyUpdate(list, update)),
-    [],
-  );
-  const setTodos = useCallback(
-    (update: ListUpdate<unknown>) => setTodoList((list) => applyUpdate(list, update)),
-    [],
-  );
-
   const unread = countUnreadAlerts(alerts);
   const hasUnreadReply = alerts.some((alert) => alert.kind === "reply" && alert.readAt === null);
 
@@ -261,11 +254,12 @@ export function useDesktopWidget() {
       settings,
       updateSettings,
       setAlwaysOnTop,
-      setAutostart: async () => undefined,
-      setNotifications: async () => undefined,
+      setAutostart,
+      setNotifications,
       permissionGranted,
       lastSyncAt,
       updateLabel,
+      accessCodeFailure: accessCodeStatus.failure,
       alerts,
       runAlertAction,
       markGeneralAlertsRead,
@@ -285,9 +279,12 @@ export function useDesktopWidget() {
       settings,
       updateSettings,
       setAlwaysOnTop,
+      setAutostart,
+      setNotifications,
       permissionGranted,
       lastSyncAt,
       updateLabel,
+      accessCodeStatus.failure,
       alerts,
       runAlertAction,
       markGeneralAlertsRead,

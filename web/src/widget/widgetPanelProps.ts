@@ -1,14 +1,16 @@
 import type { Alert } from "../alerts/alert";
 import type { BubbleMessage } from "../alerts/alertBubble";
 import type { BgmCatalogue } from "../app/constants";
+import type { Memo as StoredMemo } from "../memos/memoStore";
 import type { Settings } from "../settings/settings";
+import type { TodoItem } from "../todos/todoStore";
 
 // What the main widget hands to its panels. Every panel body receives the whole record and takes
 // what it needs; state setters take a new list or an update of the latest list.
 
 export type ListUpdate<T> = T[] | ((current: T[]) => T[]);
 
-export interface WidgetPanelProps<Memo = unknown, Todo = unknown> {
+export interface WidgetPanelProps<Memo = StoredMemo, Todo = TodoItem> {
   // Settings panel
   settings: Settings;
   updateSettings: (patch: Partial<Settings>) => void;
@@ -18,6 +20,8 @@ export interface WidgetPanelProps<Memo = unknown, Todo = unknown> {
   permissionGranted: boolean;
   lastSyncAt: number | null;
   updateLabel: string;
+  /** The host's text when the protected store refused the access code, else null. */
+  accessCodeFailure: string | null;
   // Alert centre
   alerts: Alert[];
   runAlertAction: (alert: Alert) => Promise<void>;
