@@ -1,94 +1,199 @@
-// Start-up benchmark: time from exec to the page's first script, and resident memory of the
-// program with its web processes, side by side with a bare WebKitGTK window. Run it inside
-// tests/e2e/desktop-session.sh with POMIZELL_E2E_BINARY and BENCH_BASELINE set.
+// Start-up benchmark, run inside tests/e2e/desktop-session.sh (see run.sh). Three programs in
+// alternating rounds:
+//   empty      a bare WebKitGTK window with a trivial page
+//   same-page  a bare WebKitGTK window serving the program's built page from memory
+//   pomizell   the program (its test build, driven through the control channel)
+// Each run: exec to DOMContentLoaded, exec to the load event, exec to the fonts being in, summed
+// PSS and distinct physical pages of the process tree once the page has settled. Then the
+// program alone: distinct pages as three sticky notes open one after another, and the start-up
+// trace of the host. Figures are medians with their range.
 import { spawn } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
 
 import { Program, sleep, waitFor } from "../../tests/e2e/harness.mjs";
+import { treeMemory } from "./memory.mjs";
 
-const rounds = Number(process.env.BENCH_ROUNDS ?? 5);
+const rounds = Number(process.env.BENCH_ROUNDS ?? 7);
+const settleMs = Number(process.env.BENCH_SETTLE_MS ?? 2000);
+const stickyRuns = Number(process.env.BENCH_STICKY_RUNS ?? 3);
+// "taskset -c 2-5" style pinning of every measured program, when asked for.
+const launcher = process.env.BENCH_CPUS ? ["taskset", "-c", process.env.BENCH_CPUS] : [];
 
-function childrenOf(pid) {
-  const all = readdirSync("/proc").filter((name) => /^\d+$/.test(name));
-  const parents = new Map();
-  for (const name of all) {
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-    } catch {}
-  }
-  const tree = new Set([pid]);
-  let grew = true;
-  while (grew) {
-    grew = false;
-    for (const [child, parent] of parents) {
-      if (tree.has(parent) && !tree.has(child)) {
-        tree.add(child);
-        grew = true;
-      }
-    }
-  }
-  return [...tree];
+// The probe the same-page baseline runs in its page (webkit_baseline.cpp holds its twin).
+const timingProbe = `
+  if (document.readyState !== "complete")
+    await new Promise((resolve) => addEventListener("load", resolve, { once: true }));
+  await document.fonts.ready;
+  const fontsReady = performance.now();
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  const n = performance.getEntriesByType("navigation")[0];
+  return JSON.stringify({
+    domContentLoaded: performance.timeOrigin + n.domContentLoadedEventStart,
+    load: performance.timeOrigin + n.loadEventEnd,
+    fontsReady: performance.timeOrigin + fontsReady,
+    fonts: [...document.fonts].filter((f) => f.status === "loaded").map((f) => f.family),
+  });`;
+
+function relative(timings, started) {
+  return {
+    domContentLoaded: timings.domContentLoaded - started,
+    load: timings.load - started,
+    fontsReady: timings.fontsReady - started,
+    fonts: timings.fonts,
+  };
 }
 
-function residentKiB(pid) {
-  let total = 0;
-  for (const member of childrenOf(pid)) {
-    try {
-      const status = readFileSync(`/proc/${member}/status`, "utf8");
-      total += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-    } catch {}
-  }
-  return total;
-}
-
-async function measureProgram() {
+async function measureBaseline(args) {
+  const [file, ...rest] = [...launcher, process.env.BENCH_BASELINE, ...args];
   const started = Date.now();
-  const program = await Program.start();
-  const firstScript = await waitFor(
-    () =>
-      program.evaluate(`const n = performance.getEntriesByType("navigation")[0];
-        return n && n.domContentLoadedEventStart > 0 ? performance.timeOrigin + n.domContentLoadedEventStart : 0;`),
-    { interval: 20, what: "the first script" },
-  );
-  await sleep(2000);
-  const memory = residentKiB(program.process.pid);
-  await program.stop();
-  return { startup: firstScript - started, memory };
-}
-
-async function measureBaseline() {
-  const started = Date.now();
-  const child = spawn(process.env.BENCH_BASELINE, [], { stdio: ["ignore", "pipe", "ignore"] });
+  const child = spawn(file, rest, { stdio: ["ignore", "pipe", "inherit"] });
   let output = "";
   child.stdout.setEncoding("utf8");
   child.stdout.on("data", (chunk) => (output += chunk));
-  const firstScript = await waitFor(() => Number(/first-script (\d+(\.\d+)?)/.exec(output)?.[1]), {
-    interval: 20,
-    what: "the baseline's first script",
+  const line = await waitFor(() => /^timings (.*)$/m.exec(output)?.[1], {
+    interval: 10,
+    what: "the baseline's timings",
   });
-  await sleep(2000);
-  const memory = residentKiB(child.pid);
+  const timings = relative(JSON.parse(line), started);
+  await sleep(settleMs);
+  const memory = treeMemory(child.pid);
   child.kill("SIGTERM");
-  return { startup: firstScript - started, memory };
+  await new Promise((resolve) => child.once("exit", resolve));
+  return { ...timings, ...memory };
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+async function startProgram() {
+  const started = Date.now();
+  const program = await Program.start({ launcher });
+  // The control channel may answer before the page has replaced the blank first document.
+  const probe = `if (location.href === "about:blank") return ""; ${timingProbe}`;
+  const line = await waitFor(() => program.evaluate(probe), {
+    interval: 10,
+    what: "the timings",
+  });
+  const timings = relative(JSON.parse(line), started);
+  return { program, started, timings };
+}
 
-const program = [];
-const baseline = [];
+async function measureProgram() {
+  const { program, started, timings } = await startProgram();
+  await sleep(settleMs);
+  const memory = treeMemory(program.process.pid);
+  const trace = await program.control.request({ op: "trace" });
+  await program.stop();
+  return {
+    ...timings,
+    ...memory,
+    trace: trace.ok ? traceFrom(trace.value, started) : undefined,
+  };
+}
+
+function traceFrom(marks, started) {
+  return Object.fromEntries(marks.map(({ what, at }) => [what, at - started]));
+}
+
+const openNote = (noteId) => `
+  return await window.__POMIZELL_IPC__.invoke("open_sticky_note", { noteId: ${JSON.stringify(noteId)}, alwaysOnTop: false });`;
+
+async function measureStickyNotes() {
+  const { program } = await startProgram();
+  await sleep(settleMs);
+  const steps = [treeMemory(program.process.pid)];
+  for (const note of ["bench-1", "bench-2", "bench-3"]) {
+    await program.evaluate(openNote(note));
+    await waitFor(
+      () =>
+        program.evaluate(
+          `if (location.href === "about:blank") return ""; ${timingProbe}`,
+          `sticky-${note}`,
+        ),
+      {
+        what: `the page of sticky-${note}`,
+      },
+    );
+    await sleep(settleMs);
+    steps.push(treeMemory(program.process.pid));
+  }
+  for (const note of ["bench-1", "bench-2", "bench-3"]) {
+    await program
+      .evaluate(
+        `return await window.__POMIZELL_IPC__.invoke("close_current_window", {});`,
+        `sticky-${note}`,
+      )
+      .catch(() => {});
+  }
+  await program.stop();
+  return steps;
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const spread = (values, scale = 1, digits = 0) =>
+  `${(median(values) / scale).toFixed(digits)} [${(Math.min(...values) / scale).toFixed(digits)}-${(
+    Math.max(...values) / scale
+  ).toFixed(digits)}]`;
+
+const kinds = {
+  empty: () => measureBaseline([]),
+  "same-page": () => measureBaseline(["--page", process.env.BENCH_PAGE_DIR]),
+  pomizell: () => measureProgram(),
+};
+const runs = Object.fromEntries(Object.keys(kinds).map((kind) => [kind, []]));
 for (let round = 0; round < rounds; round++) {
-  baseline.push(await measureBaseline());
-  program.push(await measureProgram());
+  for (const [kind, measure] of Object.entries(kinds)) runs[kind].push(await measure());
 }
-const report = (name, runs) =>
-  `${name}: start-up ${median(runs.map((r) => r.startup)).toFixed(0)} ms, memory ${(
-    median(runs.map((r) => r.memory)) / 1024
-  ).toFixed(1)} MiB`;
-console.log(report("baseline", baseline));
-console.log(report("pomizell", program));
-const startupRatio = median(program.map((r) => r.startup)) / median(baseline.map((r) => r.startup));
-const memoryRatio = median(program.map((r) => r.memory)) / median(baseline.map((r) => r.memory));
+
+console.log(`${rounds} alternating rounds; medians [min-max]; times from exec, memory of the tree`);
+for (const [kind, list] of Object.entries(runs)) {
+  console.log(
+    `${kind.padEnd(10)} DOMContentLoaded ${spread(list.map((r) => r.domContentLoaded))} ms, ` +
+      `load ${spread(list.map((r) => r.load))} ms, fonts ${spread(list.map((r) => r.fontsReady))} ms, ` +
+      `PSS ${spread(
+        list.map((r) => r.pssKiB),
+        1024,
+        1,
+      )} MiB, ` +
+      `distinct ${spread(
+        list.map((r) => r.distinctKiB),
+        1024,
+        1,
+      )} MiB, ` +
+      `web processes ${median(list.map((r) => r.webProcesses))}`,
+  );
+}
+console.log(`fonts in the first view: ${runs.pomizell[0].fonts.join(", ") || "none"}`);
+const ratio = (field) =>
+  (
+    median(runs.pomizell.map((r) => r[field])) / median(runs["same-page"].map((r) => r[field]))
+  ).toFixed(2);
 console.log(
-  `ratio: start-up ${startupRatio.toFixed(2)} x, memory ${memoryRatio.toFixed(2)} x (target 1.3 x)`,
+  `pomizell / same-page: DOMContentLoaded ${ratio("domContentLoaded")} x, load ${ratio("load")} x, ` +
+    `fonts ${ratio("fontsReady")} x, PSS ${ratio("pssKiB")} x, distinct ${ratio("distinctKiB")} x`,
 );
+
+const traced = runs.pomizell.map((r) => r.trace).filter(Boolean);
+if (traced.length) {
+  console.log("host start-up trace (ms from exec, medians):");
+  for (const what of Object.keys(traced[0])) {
+    console.log(
+      `  ${spread(
+        traced.map((t) => t[what]),
+        1,
+        1,
+      ).padEnd(22)} ${what}`,
+    );
+  }
+}
+
+if (stickyRuns > 0) {
+  const notes = [];
+  for (let run = 0; run < stickyRuns; run++) notes.push(await measureStickyNotes());
+  console.log(`sticky notes (${stickyRuns} runs): distinct pages added by each, MiB`);
+  for (let note = 1; note <= 3; note++) {
+    const added = notes.map((steps) => steps[note].distinctKiB - steps[note - 1].distinctKiB);
+    const processes = median(notes.map((steps) => steps[note].webProcesses));
+    console.log(`  note ${note}: ${spread(added, 1024, 1)} (web processes then: ${processes})`);
+  }
+}

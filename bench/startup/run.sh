@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Start-up and memory of the program beside a bare WebKitGTK window, in a throwaway desktop
-# session. Builds the optimised test build first. Not part of the test run.
+# Start-up and memory of the program beside bare WebKitGTK windows (an empty page, and the
+# program's own built page served from memory), in a throwaway desktop session. Builds the
+# optimised test build first. Not part of the test run. Needs root: the distinct-page count reads
+# page frame numbers from /proc/PID/pagemap.
+#   BENCH_ROUNDS (7)  BENCH_SETTLE_MS (2000)  BENCH_STICKY_RUNS (3)  BENCH_CPUS (e.g. 2-5: taskset)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
@@ -8,5 +11,7 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci --target pomizell_e2e bench_webkit_baseline
 export POMIZELL_E2E_BINARY="$root/build/ci/tests/pomizell_e2e"
 export BENCH_BASELINE="$root/build/ci/bench/startup/bench_webkit_baseline"
+# The copy of the page build output that the program embedded.
+export BENCH_PAGE_DIR="$root/build/ci/config/assets/page"
 export POMIZELL_SOURCE_DIR="$root"
 exec "$root/tests/e2e/desktop-session.sh" node "$root/bench/startup/run.mjs"
