@@ -17,6 +17,7 @@ namespace pomizell::assets {
 struct StoredAsset {
   std::string key;
   std::span<const uint8_t> compressed;
+  size_t served_size = 0;  // the file's size once decompressed
 };
 
 struct PageDigests {
@@ -30,27 +31,33 @@ class AssetTable {
   AssetTable(std::vector<StoredAsset> entries, std::vector<std::string> global_digests,
              std::vector<PageDigests> page_digests);
 
-  // The decompressed bytes of the entry, decompressed anew on every call; absent when the key is
-  // not in the table or its data is not one complete brotli stream.
+  // The decompressed bytes of the entry, decompressed anew on every call straight into a buffer of
+  // the served size; absent when the key is not in the table or its data is not one complete
+  // brotli stream of exactly that size.
   std::optional<std::vector<uint8_t>> get(std::string_view key) const;
 
   // The global digests followed by the page's own, each in the policy's hash-source form.
   std::vector<std::string> digests(std::string_view page_key) const;
 
-  // Every entry in key order, with its stored (compressed) bytes.
+  // Every entry in key order, with its stored (compressed) bytes and served size.
   std::vector<StoredAsset> entries() const;
 
   bool contains(std::string_view key) const;
   size_t size() const { return entries_.size(); }
 
  private:
-  std::map<std::string, std::span<const uint8_t>, std::less<>> entries_;
+  struct Stored {
+    std::span<const uint8_t> compressed;
+    size_t served_size;
+  };
+  std::map<std::string, Stored, std::less<>> entries_;
   std::vector<std::string> global_digests_;
   std::map<std::string, std::vector<std::string>, std::less<>> page_digests_;
 };
 
-// One brotli stream to its bytes; the output buffer starts at the stored size and grows as needed.
-// Absent when the data is corrupt, truncated or followed by stray bytes.
-std::optional<std::vector<uint8_t>> decompress_brotli(std::span<const uint8_t> stored);
+// One brotli stream to its `served_size` bytes, decoded in one pass into a buffer of that size.
+// Absent when the data is corrupt, truncated, followed by stray bytes or of another size.
+std::optional<std::vector<uint8_t>> decompress_brotli(std::span<const uint8_t> stored,
+                                                      size_t served_size);
 
 }  // namespace pomizell::assets

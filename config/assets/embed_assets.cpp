@@ -172,12 +172,13 @@ std::string generated_source(const std::vector<PageFile>& files, const fs::path&
          "  const char* key;\n"
          "  std::size_t offset;\n"
          "  std::size_t size;\n"
+         "  std::size_t served_size;\n"
          "};\n\n"
          "constexpr StoredRange kStored[] = {\n";
   size_t offset = 0;
   for (const auto& file : files) {
     out << "    {" << cpp_literal(file.key) << ", " << offset << ", " << file.compressed.size()
-        << "},  // " << file.bytes.size() << " bytes served\n";
+        << ", " << file.bytes.size() << "},\n";
     offset += file.compressed.size();
   }
   out << "};\n\n"
@@ -187,8 +188,10 @@ std::string generated_source(const std::vector<PageFile>& files, const fs::path&
          "  entries.reserve(std::size(kStored));\n"
          "  for (const auto& stored : kStored) {\n"
          "    entries.push_back(StoredAsset{\n"
-         "        stored.key, std::span<const std::uint8_t>(\n"
-         "                        pomizell_embedded_asset_data + stored.offset, stored.size)});\n"
+         "        stored.key,\n"
+         "        std::span<const std::uint8_t>(pomizell_embedded_asset_data + stored.offset,\n"
+         "                                      stored.size),\n"
+         "        stored.served_size});\n"
          "  }\n"
          "  std::vector<std::string> global_digests{\n";
   for (const auto& file : files) {

@@ -37,19 +37,43 @@ TEST(AssetTable, GetMatchesKeysExactly) {
 }
 
 TEST(AssetTable, CorruptDataIsAbsent) {
-  auto truncated = brotli(std::string(5000, 'x') + "tail of a longer file");
+  const std::string longer = std::string(5000, 'x') + "tail of a longer file";
+  auto truncated = brotli(longer);
   truncated.resize(truncated.size() / 2);
   auto trailing = brotli("page");
   trailing.push_back(0x00);
 
   FixtureStore store;
-  store.add_raw("/garbage", bytes_of("this is not brotli at all"))
-      .add_raw("/truncated", truncated)
-      .add_raw("/trailing", trailing)
+  store.add_raw("/garbage", bytes_of("this is not brotli at all"), 25)
+      .add_raw("/truncated", truncated, longer.size())
+      .add_raw("/trailing", trailing, 4)
       .add_raw("/nothing", {});
   const AssetTable table = store.table();
   for (const char* key : {"/garbage", "/truncated", "/trailing", "/nothing"}) {
     EXPECT_FALSE(table.get(key).has_value()) << key;
+  }
+}
+
+TEST(AssetTable, DecodesExactlyTheServedSize) {
+  const std::string page = "<!doctype html><title>포미젤</title>";
+  struct SizeCase {
+    size_t served_size;
+    bool found;
+  };
+  const std::vector<SizeCase> cases = {
+      {page.size(), true},
+      {page.size() - 1, false},  // the stream holds more than the table says
+      {page.size() + 1, false},  // the stream ends short of it
+      {0, false},
+  };
+  for (const auto& c : cases) {
+    FixtureStore store;
+    store.add_raw("/index.html", brotli(page), c.served_size);
+    const auto bytes = store.table().get("/index.html");
+    ASSERT_EQ(bytes.has_value(), c.found) << c.served_size;
+    if (bytes) {
+      EXPECT_EQ(*bytes, bytes_of(page));
+    }
   }
 }
 
@@ -73,7 +97,7 @@ TEST(AssetTable, EntriesListEveryKeyInOrderWithItsStoredBytes) {
   std::vector<std::string> keys;
   for (const auto& entry : table.entries()) {
     keys.push_back(entry.key);
-    EXPECT_EQ(decompress_brotli(entry.compressed), table.get(entry.key));
+    EXPECT_EQ(decompress_brotli(entry.compressed, entry.served_size), table.get(entry.key));
   }
   EXPECT_EQ(keys, (std::vector<std::string>{"/a.js", "/assets/c.js", "/b.css"}));
   EXPECT_EQ(table.size(), 3u);

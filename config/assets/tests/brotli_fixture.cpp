@@ -17,18 +17,21 @@ std::vector<uint8_t> brotli(std::string_view bytes) {
 std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 FixtureStore& FixtureStore::add(std::string key, std::string_view contents) {
-  return add_raw(std::move(key), brotli(contents));
+  return add_raw(std::move(key), brotli(contents), contents.size());
 }
 
-FixtureStore& FixtureStore::add_raw(std::string key, std::vector<uint8_t> stored) {
-  stored_.emplace_back(std::move(key), std::move(stored));
+FixtureStore& FixtureStore::add_raw(std::string key, std::vector<uint8_t> stored,
+                                    size_t served_size) {
+  stored_.push_back(Entry{std::move(key), std::move(stored), served_size});
   return *this;
 }
 
 AssetTable FixtureStore::table(std::vector<std::string> global_digests,
                                std::vector<PageDigests> page_digests) const {
   std::vector<StoredAsset> entries;
-  for (const auto& [key, stored] : stored_) entries.push_back(StoredAsset{key, stored});
+  for (const auto& entry : stored_) {
+    entries.push_back(StoredAsset{entry.key, entry.stored, entry.served_size});
+  }
   return AssetTable(std::move(entries), std::move(global_digests), std::move(page_digests));
 }
 

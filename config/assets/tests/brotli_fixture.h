@@ -5,7 +5,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "assets/asset_table.h"
@@ -20,14 +19,19 @@ class FixtureStore {
  public:
   // A brotli stream of `contents` stored under `key`.
   FixtureStore& add(std::string key, std::string_view contents);
-  // Stored bytes as they are, e.g. a corrupt stream.
-  FixtureStore& add_raw(std::string key, std::vector<uint8_t> stored);
+  // Stored bytes as they are, e.g. a corrupt stream, with the served size the table claims.
+  FixtureStore& add_raw(std::string key, std::vector<uint8_t> stored, size_t served_size = 0);
 
   AssetTable table(std::vector<std::string> global_digests = {},
                    std::vector<PageDigests> page_digests = {}) const;
 
  private:
-  std::deque<std::pair<std::string, std::vector<uint8_t>>> stored_;
+  struct Entry {
+    std::string key;
+    std::vector<uint8_t> stored;
+    size_t served_size;
+  };
+  std::deque<Entry> stored_;
 };
 
 }  // namespace pomizell::assets::testing

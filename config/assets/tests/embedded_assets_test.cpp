@@ -81,6 +81,17 @@ TEST(EmbeddedAssets, ServesTheBuiltBytesWithTheirTypes) {
   }
 }
 
+TEST(EmbeddedAssets, EachEntryDecodesToItsServedSize) {
+  const AssetTable table = embedded_asset_table();
+  for (const auto& entry : table.entries()) {
+    const auto bytes = table.get(entry.key);
+    ASSERT_TRUE(bytes.has_value()) << entry.key;
+    EXPECT_EQ(bytes->size(), entry.served_size) << entry.key;
+    EXPECT_EQ(entry.served_size, fs::file_size(page_build_dir() / entry.key.substr(1)))
+        << entry.key;
+  }
+}
+
 TEST(EmbeddedAssets, PolicyAdmitsExactlyTheBuiltScript) {
   ASSERT_GE(sodium_init(), 0);
   const AssetTable table = embedded_asset_table();
