@@ -12,6 +12,7 @@
 const fs = require("node:fs");
 const https = require("node:https");
 const path = require("node:path");
+const { artFor } = require("./art.js");
 
 function readArguments(argv) {
   const options = { port: 0, host: "127.0.0.1", routes: null, cert: null, key: null };
@@ -114,6 +115,14 @@ function handleControl(request, response, pathname, body) {
   return reply(404, { error: "unknown control request" });
 }
 
+// Images of the game's static sets that no route answers are drawn by art.js.
+function generatedArt(method, pathname, query) {
+  if (method !== "GET" && method !== "HEAD") return null;
+  const image = artFor(pathname, query);
+  if (!image) return null;
+  return { bodyBase64: image.toString("base64"), headers: { "Content-Type": "image/png" } };
+}
+
 const server = https.createServer(
   { cert: fs.readFileSync(options.cert), key: fs.readFileSync(options.key) },
   (request, response) => {
@@ -138,10 +147,11 @@ const server = https.createServer(
         time: Date.now(),
       };
       requestLog.push(entry);
-      const route = findRoute(request.method, pathname, query) ?? {
-        status: 404,
-        json: { error: "not found" },
-      };
+      const route = findRoute(request.method, pathname, query) ??
+        generatedArt(request.method, pathname, query) ?? {
+          status: 404,
+          json: { error: "not found" },
+        };
       answer(response, route, entry).catch(() => response.destroy());
     });
   },
