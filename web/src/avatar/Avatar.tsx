@@ -63,7 +63,9 @@ function loadedPicture(desired: AvatarPicture, layers: AvatarLayer[]): AvatarPic
 function usePictureLoading(desired: AvatarPicture, setShown: (shown: Shown) => void): void {
   const requests = useRef(0);
   const latestDesired = useRef(desired);
-  latestDesired.current = desired;
+  useEffect(() => {
+    latestDesired.current = desired;
+  });
   const key = pictureKey(desired);
   useEffect(() => {
     const desired = latestDesired.current;
@@ -107,7 +109,9 @@ function usePreloading(props: AvatarProps, shown: AvatarPicture, ready: boolean)
     [equipped, assets, palettes, age14Assets, shown.age],
   );
   const latestPlan = useRef(plan);
-  latestPlan.current = plan;
+  useEffect(() => {
+    latestPlan.current = plan;
+  });
   const planKey = JSON.stringify(plan);
   useEffect(() => (ready ? preloadImages(latestPlan.current) : undefined), [ready, planKey]);
 }

@@ -31,7 +31,7 @@ export function loadImage(address: string): Promise<void> {
     image.decoding = "async";
     image.onload = () => {
       const decoded = typeof image.decode === "function" ? image.decode() : Promise.resolve();
-      decoded
+      void decoded
         .catch(() => undefined)
         .then(() => {
           decodedImages.add(address);

@@ -15,7 +15,9 @@ export function useUnknownEquipmentRefresh(
 ): void {
   const refreshed = useRef(new Set<string>());
   const request = useRef(requestImmediate);
-  request.current = requestImmediate;
+  useEffect(() => {
+    request.current = requestImmediate;
+  });
   const key = equipmentKey(equipment);
   useEffect(() => {
     if (!hasUnknownEquipment(equipment, assets, palettes)) return;
