@@ -1,0 +1,72 @@
+import { describe, expect, it } from "vitest";
+import type { AvatarCatalogueAnswer } from "../server/endpoints";
+import { runCatalogueTask, type AvatarCatalogueLists } from "./catalogueTask";
+import type { CommunityMemory } from "./recording";
+import { recordingDoors } from "./testDoors";
+
+const now = 1_767_225_600_000;
+const day = 86_400_000;
+
+function catalogue(assets: unknown[], palettes: unknown[] = []): AvatarCatalogueAnswer {
+  return { assets, palettes, age14Assets: [] };
+}
+
+function run(answer: AvatarCatalogueAnswer, memory: CommunityMemory = {}, shopOn = true) {
+  const recording = recordingDoors(memory);
+  const lists: AvatarCatalogueLists[] = [];
+  const pass = runCatalogueTask({
+    ...recording,
+    fetchAvatarCatalogue: async () => answer,
+    isLive: () => true,
+    setCatalogue: (given) => void lists.push(given),
+    shopCategoryOn: () => shopOn,
+    now: () => now,
+  });
+  return { pass, recording, lists };
+}
+
+const outfit = (id: string, publishedAt: number) => ({
+  id,
+  category: "outfit",
+  name: id,
+  publishedAt,
+});
+
+describe("a pass of the catalogue poll", () => {
+  it("hands over the lists and stores a first poll's items silently", async () => {
+    const { pass, recording, lists } = run(catalogue([outfit("a", now - day)]));
+    await pass;
+    expect(lists).toHaveLength(1);
+    expect(recording.recorded).toEqual([]);
+    expect(recording.memory().seenShopUpdateIds).toEqual(["outfit:a"]);
+  });
+
+  it("records one alert per category with the newest item's time brought into the window", async () => {
+    const answer = catalogue([outfit("a", now - day), outfit("b", now + day)]);
+    const { pass, recording } = run(answer, { seenShopUpdateIds: [] });
+    await pass;
+    expect(recording.recorded).toEqual([
+      {
+        alert: {
+          id: "shop-outfit:b",
+          kind: "shop_item",
+          title: "신상 아이템(의상)이 업데이트 됐어요!",
+          body: "b 외 1개",
+          createdAt: now,
+          action: { type: "open-url", url: expect.stringMatching(/\/pomizell$/) },
+        },
+        category: "shop",
+        texts: {
+          title: "신상 아이템(의상)이 업데이트 됐어요!",
+          body: "b 외 1개 · 포미젤 쇼핑에서 확인해 봐요.",
+        },
+      },
+    ]);
+  });
+
+  it("fails on an answer without its lists, before changing anything", async () => {
+    const { pass, lists } = run({ assets: [], palettes: undefined, age14Assets: [] });
+    await expect(pass).rejects.toThrow();
+    expect(lists).toEqual([]);
+  });
+});
