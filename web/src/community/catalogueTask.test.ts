@@ -1,22 +1,25 @@
 import { describe, expect, it } from "vitest";
-import type { AvatarCatalogueAnswer } from "../server/endpoints";
-import { runCatalogueTask, type AvatarCatalogueLists } from "./catalogueTask";
+import type { AvatarCatalogue } from "../avatar/catalogue";
+import { runCatalogueTask } from "./catalogueTask";
 import type { CommunityMemory } from "./recording";
 import { recordingDoors } from "./testDoors";
 
 const now = 1_767_225_600_000;
 const day = 86_400_000;
 
-function catalogue(assets: unknown[], palettes: unknown[] = []): AvatarCatalogueAnswer {
-  return { assets, palettes, age14Assets: [] };
+function catalogue(assets: unknown[], palettes: unknown[] = []): AvatarCatalogue {
+  return { assets, palettes, age14Assets: [] } as unknown as AvatarCatalogue;
 }
 
-function run(answer: AvatarCatalogueAnswer, memory: CommunityMemory = {}, shopOn = true) {
+function run(answer: AvatarCatalogue | Error, memory: CommunityMemory = {}, shopOn = true) {
   const recording = recordingDoors(memory);
-  const lists: AvatarCatalogueLists[] = [];
+  const lists: AvatarCatalogue[] = [];
   const pass = runCatalogueTask({
     ...recording,
-    fetchAvatarCatalogue: async () => answer,
+    fetchAvatarCatalogue: async () => {
+      if (answer instanceof Error) throw answer;
+      return answer;
+    },
     isLive: () => true,
     setCatalogue: (given) => void lists.push(given),
     shopCategoryOn: () => shopOn,
@@ -64,8 +67,8 @@ describe("a pass of the catalogue poll", () => {
     ]);
   });
 
-  it("fails on an answer without its lists, before changing anything", async () => {
-    const { pass, lists } = run({ assets: [], palettes: undefined, age14Assets: [] });
+  it("fails when a request fails, before changing anything", async () => {
+    const { pass, lists } = run(new Error("down"));
     await expect(pass).rejects.toThrow();
     expect(lists).toEqual([]);
   });

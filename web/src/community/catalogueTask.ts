@@ -1,5 +1,5 @@
 import { serverOrigin } from "../server/origin";
-import type { AvatarCatalogueAnswer } from "../server/endpoints";
+import type { AvatarCatalogue } from "../avatar/catalogue";
 import type { MemoryDoors, RecordAlert } from "./recording";
 import {
   diffShopUpdates,
@@ -9,42 +9,24 @@ import {
   shopUpdateTitle,
 } from "./shopUpdates";
 
-export interface AvatarCatalogueLists {
-  assets: unknown[];
-  palettes: unknown[];
-  age14Assets: unknown[];
-}
-
 export interface CatalogueDoors extends MemoryDoors {
-  fetchAvatarCatalogue(): Promise<AvatarCatalogueAnswer>;
+  fetchAvatarCatalogue(): Promise<AvatarCatalogue>;
   /** False once the widget has ended. */
   isLive(): boolean;
   /** The lists replace the widget's; the catalogue counts as ready. */
-  setCatalogue(lists: AvatarCatalogueLists): void;
+  setCatalogue(catalogue: AvatarCatalogue): void;
   shopCategoryOn(): boolean;
   recordAlert: RecordAlert;
   now(): number;
-}
-
-export const catalogueAnswerText = "아바타 카탈로그 응답 형식이 올바르지 않아요.";
-
-function listOf(value: unknown): unknown[] {
-  if (!Array.isArray(value)) throw new Error(catalogueAnswerText);
-  return value;
 }
 
 /** One pass of the catalogue poll: the lists for the mascot and the alerts for new shop items. */
 export async function runCatalogueTask(doors: CatalogueDoors): Promise<void> {
   const answer = await doors.fetchAvatarCatalogue();
   if (!doors.isLive()) return;
-  const lists = {
-    assets: listOf(answer.assets),
-    palettes: listOf(answer.palettes),
-    age14Assets: listOf(answer.age14Assets),
-  };
-  doors.setCatalogue(lists);
+  doors.setCatalogue(answer);
 
-  const items = listShopItems(lists);
+  const items = listShopItems(answer);
   const diff = diffShopUpdates(items, doors.memory().seenShopUpdateIds, doors.shopCategoryOn());
   if (diff.changed) doors.updateRuntimeMemory({ seenShopUpdateIds: diff.nextSeenIds });
   const now = doors.now();
