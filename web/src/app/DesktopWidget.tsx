@@ -1,8 +1,9 @@
+import { Avatar } from "../avatar/Avatar";
+import { SpeechBubble } from "../bubble/SpeechBubble";
+import { SceneBackground } from "../scene/SceneBackground";
 import "../widget/DesktopWidget.css";
 import { Dock } from "../widget/Dock";
 import { PanelSlot } from "../widget/PanelSlot";
-import { SceneBackground } from "../widget/pending/SceneBackground";
-import { SpeechBubble } from "../widget/pending/SpeechBubble";
 import { ResizeGrip } from "../widget/ResizeGrip";
 import { Stage } from "../widget/Stage";
 import { TitleBar } from "../widget/TitleBar";
@@ -11,11 +12,11 @@ import { useDesktopWidget } from "../widget/useDesktopWidget";
 /** The main widget: the mascot on its stage, the bubble, the panels and the dock. */
 export function DesktopWidget() {
   const widget = useDesktopWidget();
-  const { settings } = widget;
+  const { settings, mascot, age } = widget;
   return (
     <main
       className="desktop-widget"
-      data-background={widget.backgroundId}
+      data-background={mascot.backgroundId}
       data-reduced-motion={settings.reducedMotion}
       data-ui-scale={String(settings.uiScale)}
       data-page-visible={widget.pageVisible}
@@ -30,8 +31,28 @@ export function DesktopWidget() {
         <SpeechBubble message={widget.bubble} onActivate={widget.activateBubble} />
       </div>
       <Stage
-        scene={<SceneBackground backgroundId={widget.backgroundId} />}
-        avatar={null}
+        scene={
+          <SceneBackground
+            backgroundId={mascot.backgroundId}
+            catalog={mascot.backgroundCatalogue}
+            serverNow={widget.serverNow}
+          />
+        }
+        avatar={
+          mascot.catalogueReady &&
+          age !== null && (
+            <Avatar
+              equipped={mascot.equipment}
+              assets={mascot.catalogue.assets}
+              palettes={mascot.catalogue.palettes}
+              age14Assets={mascot.catalogue.age14Assets}
+              age={age}
+              expression={widget.expression}
+              expressionOverlay={widget.overlay ?? undefined}
+              onClick={widget.tapAvatar}
+            />
+          )
+        }
         unread={widget.unread}
         hasUnreadReply={widget.hasUnreadReply}
         open={widget.openPanel}

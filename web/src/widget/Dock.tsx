@@ -1,5 +1,5 @@
 import type { OpenPanel, PanelName } from "./panels";
-import { PixelIcon } from "./pending/PixelIcon";
+import { PixelIcon, type PixelIconName } from "../bubble/PixelIcon";
 
 export interface DockProps {
   open: OpenPanel;
@@ -7,7 +7,7 @@ export interface DockProps {
   onToggle: (panel: PanelName) => void;
 }
 
-const panelButtons: { panel: PanelName; icon: string; label: string }[] = [
+const panelButtons: { panel: PanelName; icon: PixelIconName; label: string }[] = [
   { panel: "memo", icon: "memo", label: "메모" },
   { panel: "todo", icon: "todo", label: "할 일" },
   { panel: "settings", icon: "settings", label: "설정" },

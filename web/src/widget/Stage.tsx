@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import type { OpenPanel, PanelName } from "./panels";
-import { PixelIcon } from "./pending/PixelIcon";
+import { PixelIcon } from "../bubble/PixelIcon";
 import { alertButtonLabel, unreadBadgeText } from "./unreadBadge";
 
 export interface StageProps {

@@ -1,6 +1,6 @@
 import type { Settings } from "../settings/settings";
 import { dragRegionProps } from "./dragRegion";
-import { PixelIcon } from "./pending/PixelIcon";
+import { PixelIcon } from "../bubble/PixelIcon";
 
 export interface TitleBarProps {
   settings: Settings;

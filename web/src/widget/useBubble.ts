@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { Alert } from "../alerts/alert";
 import { alertToBubble, type BubbleMessage } from "../alerts/alertBubble";
-import { clockBubble } from "./pending/clockBubble";
+import { clockBubble } from "../bubble/clockBubble";
 
 // The speech bubble and the mascot's expression, with their timers. A shown alert owns the
 // bubble: passing messages that come meanwhile are dropped, not queued.
@@ -13,8 +13,8 @@ export interface BubbleControls<Expression extends string, Overlay> {
   activeAlertId: string | null;
   expression: Expression | "idle";
   overlay: Overlay | null;
-  /** The active alert id as of now, for code that resumes after an await. */
-  currentActiveAlertId(): string | null;
+  /** The active alert as of now, for code that resumes after an await. */
+  currentActiveAlert(): Alert | null;
   showTransientBubble(message: BubbleMessage, durationMs?: number): void;
   /** Makes the alert the active one and shows it (or the given message for it). */
   showAlert(alert: Alert, message?: BubbleMessage): void;
@@ -36,7 +36,7 @@ export function useBubble<Expression extends string, Overlay>(
   const [activeAlertId, setActiveAlertId] = useState<string | null>(null);
   const [expression, setExpression] = useState<Expression | "idle">("idle");
   const [overlay, setOverlay] = useState<Overlay | null>(null);
-  const activeRef = useRef<string | null>(null);
+  const activeRef = useRef<Alert | null>(null);
   const bubbleTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const expressionTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const tickRef = useRef(onTick);
@@ -74,9 +74,9 @@ export function useBubble<Expression extends string, Overlay>(
     return () => clearInterval(timer);
   }, [running]);
 
-  const setActive = useCallback((id: string | null) => {
-    activeRef.current = id;
-    setActiveAlertId(id);
+  const setActive = useCallback((alert: Alert | null) => {
+    activeRef.current = alert;
+    setActiveAlertId(alert?.id ?? null);
   }, []);
 
   const showTransientBubble = useCallback(
@@ -96,7 +96,7 @@ export function useBubble<Expression extends string, Overlay>(
   const showAlert = useCallback(
     (alert: Alert, message?: BubbleMessage) => {
       cancelBubbleTimer();
-      setActive(alert.id);
+      setActive(alert);
       setBubble(message ?? alertToBubble(alert));
     },
     [cancelBubbleTimer, setActive],
@@ -135,12 +135,14 @@ export function useBubble<Expression extends string, Overlay>(
     [cancelExpressionTimer],
   );
 
+  const currentActiveAlert = useCallback(() => activeRef.current, []);
+
   return {
     bubble,
     activeAlertId,
     expression,
     overlay,
-    currentActiveAlertId: () => activeRef.current,
+    currentActiveAlert,
     showTransientBubble,
     showAlert,
     clearActiveAlert,

@@ -1,14 +1,17 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Alert } from "../alerts/alert";
 import type { BubbleMessage } from "../alerts/alertBubble";
-import {
-  countUnreadAlerts,
-  loadAlertHistory,
-  markAlertRead,
-  removeAlert,
-  saveAlertHistory,
-} from "../alerts/alertHistory";
+import { countUnreadAlerts, markAlertRead, removeAlert } from "../alerts/alertHistory";
 import { fallbackBgmCatalogue, type BgmCatalogue } from "../app/constants";
+import { avatarAge, type AvatarAge } from "../avatar/composeAge14";
+import {
+  randomTapExpression,
+  type AvatarExpression,
+  type TapOverlay,
+} from "../avatar/composeAge18";
+import { useUnknownEquipmentRefresh } from "../avatar/useUnknownEquipmentRefresh";
+import { momentSpeechLines } from "../bubble/momentSpeechLines";
+import type { RecordAlert } from "../community/recording";
 import {
   disposeWhenReady,
   hasHost,
@@ -20,12 +23,13 @@ import {
   startResizeFromSouthEast,
   subscribeCloseRequested,
 } from "../host/bridge";
+import { useStoredMemos } from "../memos/useStoredMemos";
 import { subscribeNotificationClicks } from "../notifications/notifications";
 import { fetchDialogue, lookupOpenRoom } from "../server/endpoints";
-import { useStoredMemos } from "../memos/useStoredMemos";
 import { useSettings } from "../settings/useSettings";
 import { useSettingsSwitches } from "../settings/useSettingsSwitches";
-import { useStoredTodos } from "../todos/useStoredTodos";
+import { useSyncEngine } from "../sync/useSyncEngine";
+import { completeTodo as completedTodo, type TodoItem } from "../todos/todoStore";
 import { alertToShow, cheersMascot } from "./alertChoice";
 import {
   oldestUnreadReply,
@@ -35,17 +39,14 @@ import {
 } from "./alertActions";
 import { isGeneralAlert, markGeneralAlertsRead as markGeneralRead } from "./alertOperations";
 import { togglePanel, type OpenPanel, type PanelName } from "./panels";
-import { momentSpeechLines } from "./pending/clockBubble";
 import { pickTapLine, speechLinesFrom, tapLinePool } from "./tapLines";
 import { useBubble } from "./useBubble";
+import { useMascotPolls } from "./useMascotPolls";
 import { usePageVisible } from "./usePageVisible";
-import type { WidgetPanelProps } from "./widgetPanelProps";
+import type { ListUpdate, WidgetPanelProps } from "./widgetPanelProps";
 
 const ignore = (): void => undefined;
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
-type Expression = "happy" | "sad";
-type Overlay = unknown;
 
 /** The latest value, for handlers that resume after an await. */
 function useLatest<T>(value: T) {
@@ -56,43 +57,93 @@ function useLatest<T>(value: T) {
   return ref;
 }
 
+function syncTime(time: number | string): number | null {
+  const value = typeof time === "number" ? time : Date.parse(time);
+  return Number.isFinite(value) ? value : null;
+}
+
+/** The to-do list with the open to-do of that id and due time completed. */
+export function completeMatchingTodo(
+  todos: readonly TodoItem[],
+  taskId: string,
+  dueAt: number,
+  now: number,
+): TodoItem[] {
+  return todos.map((todo) =>
+    todo.id === taskId && !todo.completed && todo.dueAt === dueAt ? completedTodo(todo, now) : todo,
+  );
+}
+
 /** Everything the main widget holds and does; `DesktopWidget` only lays it out. */
 export function useDesktopWidget() {
   const { settings, updateSettings, setAlwaysOnTop, accessCodeStatus } = useSettings();
   const pageVisible = usePageVisible();
-  const [lastSyncAt] = useState<number | null>(null);
+  const [lastSyncAt, setLastSyncAt] = useState<number | null>(null);
   const [updateLabel] = useState("업데이트 확인 중…");
   const [serverNow, setServerNow] = useState(() => Date.now());
   const clockOffset = useRef(0);
   const [bgmCatalogue] = useState<BgmCatalogue>(fallbackBgmCatalogue);
   const [openPanel, setOpenPanel] = useState<OpenPanel>(null);
-  const [alerts, setAlerts] = useState<Alert[]>(() => loadAlertHistory());
   const [memos, setMemos] = useStoredMemos();
-  const [todos, setTodos] = useStoredTodos();
   const [speechLines, setSpeechLines] = useState<string[]>(() => speechLinesFrom(null));
-  const [age] = useState<string | null>(null);
   const lastTapLine = useRef<string | null>(null);
-  const seenAlertIds = useRef(new Set(alerts.map((alert) => alert.id)));
+
+  const bubble = useBubble<AvatarExpression, TapOverlay>(pageVisible, (now) =>
+    setServerNow(now + clockOffset.current),
+  );
+  const {
+    activeAlertId,
+    showAlert,
+    clearActiveAlert,
+    currentActiveAlert,
+    showExpression,
+    showExpressionOverlay,
+    showTransientBubble,
+  } = bubble;
+
+  const sync = useSyncEngine(settings, {
+    withdrawActiveAlert: (test) => {
+      const active = currentActiveAlert();
+      if (active && test(active)) clearActiveAlert();
+    },
+    onLastSync: (time) => setLastSyncAt(syncTime(time)),
+  });
+  const { alerts, updateAlerts, todos, updateTodos } = sync;
+  const { permissionGranted, setAutostart, setNotifications } = useSettingsSwitches(
+    updateSettings,
+    showTransientBubble,
+  );
 
   const settingsRef = useLatest(settings);
   const alertsRef = useLatest(alerts);
+  const syncRef = useLatest(sync);
 
-  const bubble = useBubble<Expression, Overlay>(pageVisible, (now) =>
-    setServerNow(now + clockOffset.current),
-  );
-  const { permissionGranted, setAutostart, setNotifications } = useSettingsSwitches(
-    updateSettings,
-    bubble.showTransientBubble,
+  const recordAlert = useCallback<RecordAlert>(
+    (alert, category, texts) => void syncRef.current.recordAlert({ alert, category, texts }),
+    [syncRef],
   );
 
-  // The history is stored whole after every change (at start in its pruned form).
-  useEffect(() => {
-    saveAlertHistory(alerts);
-    seenAlertIds.current = new Set(alerts.map((alert) => alert.id));
-  }, [alerts]);
+  const mascot = useMascotPolls({
+    memory: () => syncRef.current.runtimeMemory.get(),
+    updateRuntimeMemory: (patch) => syncRef.current.updateRuntimeMemory(patch),
+    recordAlert,
+    shopCategoryOn: () => settingsRef.current.notificationCategories.shop,
+    setServerClock: (now, offset) => {
+      clockOffset.current = offset;
+      setServerNow(now);
+    },
+    showSad: () => showExpression("sad", 3_000),
+  });
+  const { catalogue } = mascot;
+  useUnknownEquipmentRefresh(
+    mascot.equipment,
+    catalogue.assets,
+    catalogue.palettes,
+    mascot.refreshCatalogue,
+  );
+  const age: AvatarAge | null = mascot.ageCycle ? avatarAge(mascot.ageCycle, serverNow) : null;
 
   // The alert shown follows every change of the list and of the active alert.
-  const { activeAlertId, showAlert, showExpression } = bubble;
   useEffect(() => {
     const next = alertToShow(alerts, activeAlertId);
     if (!next) return;
@@ -154,7 +205,11 @@ export function useDesktopWidget() {
     [settingsRef],
   );
 
-  const completeTodo = useCallback((_taskId: string, _dueAt: number) => undefined, []);
+  const completeTodo = useCallback(
+    (taskId: string, dueAt: number) =>
+      updateTodos((list) => completeMatchingTodo(list, taskId, dueAt, Date.now())),
+    [updateTodos],
+  );
 
   const runAlertAction = useCallback(
     async (alert: Alert) => {
@@ -166,15 +221,15 @@ export function useDesktopWidget() {
         completeTodo,
       });
       if (outcome === "done") {
-        setAlerts((list) => markAlertRead(list, alert.id, Date.now()));
-        if (bubble.currentActiveAlertId() === alert.id) bubble.clearActiveAlert();
+        updateAlerts((list) => markAlertRead(list, alert.id, Date.now()));
+        if (currentActiveAlert()?.id === alert.id) clearActiveAlert();
         setOpenPanel(null);
       } else if (outcome === "waiting-for-room") {
         setOpenPanel(null);
         showAlert(alert, roomWaitBubble(alert));
       }
     },
-    [openReply, completeTodo, bubble, showAlert],
+    [openReply, completeTodo, updateAlerts, currentActiveAlert, clearActiveAlert, showAlert],
   );
 
   const activateBubble = useCallback(
@@ -202,52 +257,62 @@ export function useDesktopWidget() {
 
   const tapAvatar = useCallback(() => {
     if (age === null) return;
-    if (bubble.currentActiveAlertId() !== null) return;
-    const line = pickTapLine(tapLinePool(speechLines, momentSpeechLines(), lastTapLine.current));
+    showExpressionOverlay(randomTapExpression({ age, ...catalogue }), 3_000);
+    if (currentActiveAlert() !== null) return;
+    const pool = tapLinePool(speechLines, momentSpeechLines(), lastTapLine.current);
+    const line = pickTapLine(pool);
     lastTapLine.current = line;
-    const now = Date.now();
-    bubble.showTransientBubble({ id: `tap-${now}`, text: line, tone: "pink" }, 3_000);
-  }, [age, bubble, speechLines]);
+    showTransientBubble({ id: `tap-${Date.now()}`, text: line, tone: "pink" }, 3_000);
+  }, [age, catalogue, speechLines, currentActiveAlert, showExpressionOverlay, showTransientBubble]);
 
   const markGeneralAlertsRead = useCallback(() => {
-    setAlerts((list) => markGeneralRead(list, Date.now()));
-    const active = alertsRef.current.find((alert) => alert.id === bubble.currentActiveAlertId());
-    if (active && isGeneralAlert(active)) bubble.clearActiveAlert();
-  }, [alertsRef, bubble]);
+    updateAlerts((list) => markGeneralRead(list, Date.now()));
+    const active = currentActiveAlert();
+    if (active && isGeneralAlert(active)) clearActiveAlert();
+  }, [updateAlerts, currentActiveAlert, clearActiveAlert]);
 
   const deleteAlert = useCallback(
     (alert: Alert) => {
-      seenAlertIds.current.delete(alert.id);
-      setAlerts((list) => removeAlert(list, alert.id));
-      if (bubble.currentActiveAlertId() === alert.id) bubble.clearActiveAlert();
+      updateAlerts((list) => removeAlert(list, alert.id));
+      if (currentActiveAlert()?.id === alert.id) clearActiveAlert();
     },
-    [bubble],
+    [updateAlerts, currentActiveAlert, clearActiveAlert],
   );
 
   const deleteAllAlerts = useCallback(() => {
-    seenAlertIds.current.clear();
-    setAlerts([]);
-    bubble.clearActiveAlert();
-  }, [bubble]);
+    updateAlerts(() => []);
+    clearActiveAlert();
+  }, [updateAlerts, clearActiveAlert]);
 
   const openStickyNote = useCallback(
     async (memo: { id: string; pinned: boolean }) => {
       try {
         await openStickyNoteWindow({ noteId: memo.id, alwaysOnTop: memo.pinned });
       } catch {
-        const now = Date.now();
-        bubble.showTransientBubble({
-          id: `sticky-error-${now}`,
+        showTransientBubble({
+          id: `sticky-error-${Date.now()}`,
           text: "포스트잇을 열지 못했어. 잠시 뒤 다시 눌러 줘!",
           tone: "yellow",
         });
       }
     },
-    [bubble],
+    [showTransientBubble],
+  );
+
+  const setTodos = useCallback(
+    (update: ListUpdate<TodoItem>) =>
+      updateTodos((list) => (typeof update === "function" ? update(list) : update)),
+    [updateTodos],
   );
 
   const unread = countUnreadAlerts(alerts);
   const hasUnreadReply = alerts.some((alert) => alert.kind === "reply" && alert.readAt === null);
+  const accessCodeFailure = accessCodeStatus.failure;
+  const volume = settings.volume;
+  const setVolume = useCallback(
+    (next: number) => updateSettings({ volume: next }),
+    [updateSettings],
+  );
 
   const panelProps: WidgetPanelProps = useMemo(
     () => ({
@@ -259,7 +324,7 @@ export function useDesktopWidget() {
       permissionGranted,
       lastSyncAt,
       updateLabel,
-      accessCodeFailure: accessCodeStatus.failure,
+      accessCodeFailure,
       alerts,
       runAlertAction,
       markGeneralAlertsRead,
@@ -271,9 +336,9 @@ export function useDesktopWidget() {
       todos,
       setTodos,
       bgmCatalogue,
-      volume: settings.volume,
-      setVolume: (volume: number) => updateSettings({ volume }),
-      showTransientBubble: bubble.showTransientBubble,
+      volume,
+      setVolume,
+      showTransientBubble,
     }),
     [
       settings,
@@ -284,7 +349,7 @@ export function useDesktopWidget() {
       permissionGranted,
       lastSyncAt,
       updateLabel,
-      accessCodeStatus.failure,
+      accessCodeFailure,
       alerts,
       runAlertAction,
       markGeneralAlertsRead,
@@ -296,7 +361,9 @@ export function useDesktopWidget() {
       todos,
       setTodos,
       bgmCatalogue,
-      bubble.showTransientBubble,
+      volume,
+      setVolume,
+      showTransientBubble,
     ],
   );
 
@@ -305,12 +372,12 @@ export function useDesktopWidget() {
     updateSettings,
     setAlwaysOnTop,
     pageVisible,
-    backgroundId: "room",
     serverNow,
+    mascot,
+    age,
     bubble: bubble.bubble,
     expression: bubble.expression,
     overlay: bubble.overlay,
-    age,
     openPanel,
     unread,
     hasUnreadReply,
