@@ -31,11 +31,11 @@ function asSnapshot(answer: unknown): Record<string, unknown> {
   return isJsonObject(answer) ? answer : invalidAnswer();
 }
 
-/** The last sync time when the snapshot has one (a time or a text), else null. */
-export function readLastSuccessfulSync(answer: unknown): number | string | null {
+/** The snapshot's last sync time (a time, or a date text) in milliseconds, else null. */
+export function readLastSuccessfulSync(answer: unknown): number | null {
   const value = asSnapshot(answer).lastSuccessfulSync;
-  if (typeof value === "number" && Number.isFinite(value)) return value;
-  return typeof value === "string" && value !== "" ? value : null;
+  const time = typeof value === "string" && value !== "" ? Date.parse(value) : value;
+  return typeof time === "number" && Number.isFinite(time) ? time : null;
 }
 
 // Game rooms.

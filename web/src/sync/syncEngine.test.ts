@@ -29,16 +29,17 @@ function engineWith(todos: TodoItem[] = []) {
   const storage = new MemoryStorage();
   const history = createAlertHistoryCell(storage);
   const calls = { snapshots: 0, replies: [] as string[] };
-  let engine: SyncEngine;
   const reply: ReplyState = { state: "reply", eventId: "e1", arrivedAt: 1, reply: "" };
-  engine = startSync({
+  const holder: { engine?: SyncEngine } = {};
+  const engine: SyncEngine = startSync({
     settings: () => state.settings,
     todos: () => state.todos,
     markTodoNotified: (id, dueAt, now) => {
       state.todos = state.todos.map((t) =>
         t.id === id && t.dueAt === dueAt ? markTodoNotified(t, now) : t,
       );
-      engine?.todosChanged();
+      // As the widget does after the list has changed (not yet during start).
+      holder.engine?.todosChanged();
     },
     history,
     memory: createRuntimeMemoryCell(storage),
@@ -56,6 +57,7 @@ function engineWith(todos: TodoItem[] = []) {
     notify: () => undefined,
     wake: () => () => undefined,
   });
+  holder.engine = engine;
   const ids = () => history.get().map((alert) => alert.id);
   return { engine, state, calls, ids };
 }

@@ -41,6 +41,7 @@ import {
 // host's sync request; the due-to-do check runs at once, every second and after every change of
 // the list. Every rule reads the settings, the to-dos and the history through the getters, so
 // what it reads is the latest, not what was known at mount. `useSyncEngine` wraps this for React.
+// The history is a synchronous cell (`createAlertHistoryCell`) whose ids are the seen alert ids.
 
 export interface SyncServer {
   fetchDesktopSnapshot(): Promise<unknown>;
@@ -61,7 +62,7 @@ export interface SyncOptions {
   history: AlertHistoryCell;
   memory: RuntimeMemoryCell;
   /** The snapshot's `lastSuccessfulSync`, when it has one. */
-  onLastSync?(time: number | string): void;
+  onLastSync?(time: number): void;
   /** The active alert, when `test` holds for it, is shown no more: the bubble returns to the clock. */
   withdrawActiveAlert?(test: (alert: Alert) => boolean): void;
   server?: SyncServer;

@@ -1,4 +1,11 @@
-import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  useSyncExternalStore,
+} from "react";
 import type { Alert } from "../alerts/alert";
 import type { Settings } from "../settings/settings";
 import {
@@ -36,8 +43,8 @@ import { startSync, type SyncEngine } from "./syncEngine";
 export interface SyncEvents {
   /** The active alert, when `test` holds for it, is shown no more: the bubble returns to the clock. */
   withdrawActiveAlert?(test: (alert: Alert) => boolean): void;
-  /** The snapshot's `lastSuccessfulSync`. */
-  onLastSync?(time: number | string): void;
+  /** The snapshot's `lastSuccessfulSync`, in milliseconds since the epoch. */
+  onLastSync?(time: number): void;
 }
 
 export interface SyncState {
@@ -56,7 +63,9 @@ export function useSyncEngine(settings: Settings, events: SyncEvents = {}): Sync
   const alerts = useSyncExternalStore(history.subscribe, history.get);
   const [todos, setTodos] = useState<TodoItem[]>(() => openTodoList());
   const latest = useRef({ settings, events, todos });
-  latest.current = { settings, events, todos };
+  useLayoutEffect(() => {
+    latest.current = { settings, events, todos };
+  });
   const engine = useRef<SyncEngine | null>(null);
   const savedTodos = useRef(todos);
 

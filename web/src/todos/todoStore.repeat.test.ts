@@ -1,8 +1,9 @@
-// Repeats count local calendar days: these cases run in a zone with daylight saving.
-process.env.TZ = "Europe/Berlin";
-
 import { describe, expect, it } from "vitest";
 import { completeTodo, nextOccurrence, type TodoItem } from "./todoStore";
+
+// Repeats count local calendar days: these cases run in a zone with daylight saving (Node reads
+// the zone again when TZ is set, and no date is made before this line).
+process.env.TZ = "Europe/Berlin";
 
 /** A local time in the test's zone. */
 function local(year: number, month: number, day: number, hours = 0, minutes = 0): number {
