@@ -21,7 +21,8 @@ import "./avatar.css";
 // Avatar — props: `equipped` (Equipment), `assets`, `palettes`, `age14Assets` (the catalogue
 // lists), `age` ("14" or "18"), `expression` (default "idle"), `expressionOverlay` (a tap's
 // overlay, optional) and `onClick`. Shows the last complete picture until the next one has
-// loaded; a change of age hides it until the new age's picture is ready.
+// loaded; a change of age hides it until the new age's picture is ready. A picture that has never
+// loaded draws no images: it is invisible, and its loader alone asks for each address.
 
 export const missingLayersText = "필수 아바타 레이어가 부족합니다.";
 export const avatarRetryDelayMs = 1500;
@@ -228,7 +229,7 @@ export function Avatar(props: AvatarProps) {
     >
       <span className="avatar-shadow" />
       <span className="avatar-canvas" data-ready={String(ready)}>
-        <Layers picture={picture} />
+        {shown.readyKey !== null && <Layers picture={picture} />}
       </span>
     </button>
   );
