@@ -1,10 +1,12 @@
 #include "shell/gtk/notification_facility.h"
 
-#include <libnotify/notify.h>
+#include <gio/gio.h>
 
 #include <atomic>
-#include <memory>
+#include <map>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "shell/arguments.h"
 #include "shell/gtk/gobject_ptr.h"
@@ -15,123 +17,285 @@
 namespace pomizell::shell::gtk {
 namespace {
 
+constexpr const char* kServerName = "org.freedesktop.Notifications";
+constexpr const char* kServerPath = "/org/freedesktop/Notifications";
+constexpr const char* kServerInterface = "org.freedesktop.Notifications";
+
 // The freedesktop protocol names a notification's activation "default".
 constexpr const char* kDefaultAction = "default";
 constexpr const char* kDefaultActionLabel = "열기";
 // Short, like a desktop's standard notification.
 constexpr int kDisplayMilliseconds = 7000;
+constexpr unsigned char kNormalUrgency = 1;
 
 constexpr const char* kActivatedEvent = "notification-activated";
 constexpr const char* kClosedEvent = "notification-closed";
+constexpr const char* kNoServerText = "알림 서버가 응답하지 않아요.";
 
-struct GListStringsDeleter {
-  void operator()(GList* list) const { g_list_free_full(list, g_free); }
-};
-
-bool server_offers_actions() {
-  std::unique_ptr<GList, GListStringsDeleter> caps(notify_get_server_caps());
-  for (GList* item = caps.get(); item; item = item->next) {
-    if (std::string_view(static_cast<const char*>(item->data)) == "actions") return true;
-  }
-  return false;
-}
-
-// One shown notification, owned by the UI thread from its show until its first outcome.
-struct ShownToast {
-  GObjectPtr<NotifyNotification> notification;
-  std::function<void(ToastOutcome)> on_outcome;
-  gulong closed_handler = 0;
-  bool settled = false;
-};
-
-// Reports the first outcome, then lets the notification and its callbacks go once libnotify has
-// finished with the signal that brought it.
-void settle(ShownToast* shown, ToastOutcome outcome) {
-  if (shown->settled) return;
-  shown->settled = true;
-  auto report = std::move(shown->on_outcome);
-  if (report) report(outcome);
-  UiThread::post([shown] {
-    notify_notification_clear_actions(shown->notification.get());
-    g_signal_handler_disconnect(shown->notification.get(), shown->closed_handler);
-    delete shown;
-  });
-}
-
-void on_action(NotifyNotification*, char*, gpointer data) {
-  settle(static_cast<ShownToast*>(data), ToastOutcome::kActivated);
-}
-
-void on_closed(NotifyNotification*, gpointer data) {
-  settle(static_cast<ShownToast*>(data), ToastOutcome::kDismissed);
-}
-
-GObjectPtr<NotifyNotification> silent_notification(const Toast& toast,
-                                                   const std::string& application_identifier) {
-  auto notification = GObjectPtr<NotifyNotification>::adopt(
-      notify_notification_new(toast.title.c_str(), toast.body.c_str(), nullptr));
-  notify_notification_set_timeout(notification.get(), kDisplayMilliseconds);
-  notify_notification_set_urgency(notification.get(), NOTIFY_URGENCY_NORMAL);
-  notify_notification_set_hint(notification.get(), "suppress-sound", g_variant_new_boolean(TRUE));
-  notify_notification_set_hint(notification.get(), "desktop-entry",
-                               g_variant_new_string(application_identifier.c_str()));
-  return notification;
-}
+std::string error_text(GError* error) { return error ? error->message : kNoServerText; }
 
 }  // namespace
 
-LibnotifyServer::LibnotifyServer(std::string application_identifier)
-    : application_identifier_(std::move(application_identifier)) {
-  if (!notify_is_initted()) notify_init(application_identifier_.c_str());
-}
+// The bus side of the facility, on the UI thread only. Calls in flight hold it weakly, so an
+// answer that comes after it is gone does nothing.
+class FreedesktopNotifications : public std::enable_shared_from_this<FreedesktopNotifications> {
+ public:
+  FreedesktopNotifications(std::string application_identifier, std::chrono::milliseconds limit)
+      : application_identifier_(std::move(application_identifier)),
+        limit_ms_(static_cast<int>(limit.count())),
+        cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {}
 
-void LibnotifyServer::show(const Toast& toast, ToastCallbacks callbacks) {
-  UiThread::post([this, toast, callbacks = std::move(callbacks)]() mutable {
-    show_on_ui(toast, std::move(callbacks));
-  });
-}
-
-void LibnotifyServer::show_on_ui(const Toast& toast, ToastCallbacks callbacks) {
-  auto* shown = new ShownToast{silent_notification(toast, application_identifier_),
-                               std::move(callbacks.on_outcome)};
-  NotifyNotification* notification = shown->notification.get();
-  // Without actions on the server a click cannot be told apart; the notification still shows,
-  // and its closing still counts as dismissal.
-  if (server_offers_actions()) {
-    notify_notification_add_action(notification, kDefaultAction, kDefaultActionLabel, on_action,
-                                   shown, nullptr);
+  ~FreedesktopNotifications() {
+    g_cancellable_cancel(cancellable_.get());
+    if (!bus_) return;
+    if (watch_) g_bus_unwatch_name(watch_);
+    if (action_signal_) g_dbus_connection_signal_unsubscribe(bus_.get(), action_signal_);
+    if (closed_signal_) g_dbus_connection_signal_unsubscribe(bus_.get(), closed_signal_);
   }
-  shown->closed_handler = g_signal_connect(notification, "closed", G_CALLBACK(on_closed), shown);
 
-  GError* raw = nullptr;
-  if (!notify_notification_show(notification, &raw)) {
+  // Connects to the session bus (local, no server call) and follows the server's name owner.
+  void start() {
+    GError* raw = nullptr;
+    bus_ = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     GErrorPtr error(raw);
-    g_signal_handler_disconnect(notification, shown->closed_handler);
-    delete shown;  // the outcome callback goes uncalled: no outcome will come
-    callbacks.on_shown(fail(error ? error->message : "알림 서버가 응답하지 않아요."));
-    return;
+    if (!bus_) return;
+    auto* self = new std::weak_ptr<FreedesktopNotifications>(weak_from_this());
+    watch_ = g_bus_watch_name_on_connection(
+        bus_.get(), kServerName, G_BUS_NAME_WATCHER_FLAGS_NONE, on_owner_appeared,
+        on_owner_vanished, self,
+        [](gpointer data) { delete static_cast<std::weak_ptr<FreedesktopNotifications>*>(data); });
+    action_signal_ = subscribe("ActionInvoked", on_action_invoked);
+    closed_signal_ = subscribe("NotificationClosed", on_notification_closed);
   }
-  callbacks.on_shown({});
+
+  bool capabilities_known() const { return capabilities_.has_value(); }
+
+  // Answers with the server's capabilities, fetched once per name owner, or the call's error.
+  void with_capabilities(std::function<void(Result<std::vector<std::string>>)> answer) {
+    if (capabilities_) return answer(*capabilities_);
+    if (!bus_) return answer(fail(kNoServerText));
+    waiting_for_capabilities_.push_back(std::move(answer));
+    if (waiting_for_capabilities_.size() > 1) return;
+    call("GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+         [owner = owner_generation_](FreedesktopNotifications& self, GVariant* reply,
+                                     GError* error) {
+           self.capabilities_arrived(owner, reply, error);
+         });
+  }
+
+  void show(const Toast& toast, ToastCallbacks callbacks) {
+    with_capabilities([weak = weak_from_this(), toast,
+                       callbacks = std::move(callbacks)](auto capabilities) mutable {
+      auto self = weak.lock();
+      if (!self) return;
+      if (!capabilities) return callbacks.on_shown(fail(capabilities.error()));
+      self->notify(toast, *capabilities, std::move(callbacks));
+    });
+  }
+
+ private:
+  using Reply = std::function<void(FreedesktopNotifications&, GVariant*, GError*)>;
+
+  struct PendingCall {
+    std::weak_ptr<FreedesktopNotifications> owner;
+    Reply reply;
+  };
+
+  // One shown notification, from the server's answer until its first outcome.
+  struct Shown {
+    std::function<void(ToastOutcome)> on_outcome;
+  };
+
+  guint subscribe(const char* signal, GDBusSignalCallback callback) {
+    auto* self = new std::weak_ptr<FreedesktopNotifications>(weak_from_this());
+    return g_dbus_connection_signal_subscribe(
+        bus_.get(), kServerName, kServerInterface, signal, kServerPath, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, callback, self,
+        [](gpointer data) { delete static_cast<std::weak_ptr<FreedesktopNotifications>*>(data); });
+  }
+
+  // Every server call: asynchronous, with the short limit, cancelled when the facility ends.
+  void call(const char* method, GVariant* parameters, const GVariantType* reply_type, Reply reply) {
+    auto* pending = new PendingCall{weak_from_this(), std::move(reply)};
+    g_dbus_connection_call(
+        bus_.get(), kServerName, kServerPath, kServerInterface, method, parameters, reply_type,
+        G_DBUS_CALL_FLAGS_NONE, limit_ms_, cancellable_.get(),
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+          GError* raw = nullptr;
+          GVariant* value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
+          GErrorPtr error(raw);
+          auto self = call->owner.lock();
+          if (self) call->reply(*self, value, error.get());
+          if (value) g_variant_unref(value);
+        },
+        pending);
+  }
+
+  void capabilities_arrived(uint64_t owner, GVariant* reply, GError* error) {
+    Result<std::vector<std::string>> answer = fail(error_text(error));
+    if (reply) {
+      std::vector<std::string> names;
+      GVariantIter* iter = nullptr;
+      const char* name = nullptr;
+      g_variant_get(reply, "(as)", &iter);
+      while (g_variant_iter_next(iter, "&s", &name)) names.emplace_back(name);
+      g_variant_iter_free(iter);
+      // An answer from a server that has since been replaced is used once, not kept.
+      if (owner == owner_generation_) capabilities_ = names;
+      answer = std::move(names);
+    }
+    auto waiting = std::exchange(waiting_for_capabilities_, {});
+    for (auto& waiter : waiting) waiter(answer);
+  }
+
+  GVariant* notify_parameters(const Toast& toast, bool with_actions) const {
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    if (with_actions) {
+      g_variant_builder_add(&actions, "s", kDefaultAction);
+      g_variant_builder_add(&actions, "s", kDefaultActionLabel);
+    }
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(kNormalUrgency));
+    g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                          g_variant_new_string(application_identifier_.c_str()));
+    return g_variant_new("(susssasa{sv}i)", application_identifier_.c_str(), 0u, "",
+                         toast.title.c_str(), toast.body.c_str(), &actions, &hints,
+                         kDisplayMilliseconds);
+  }
+
+  void notify(const Toast& toast, const std::vector<std::string>& capabilities,
+              ToastCallbacks callbacks) {
+    // Without actions on the server a click cannot be told apart; the notification still shows,
+    // and its closing still counts as dismissal.
+    bool with_actions = false;
+    for (const auto& name : capabilities) with_actions = with_actions || name == "actions";
+    auto shared = std::make_shared<ToastCallbacks>(std::move(callbacks));
+    call("Notify", notify_parameters(toast, with_actions), G_VARIANT_TYPE("(u)"),
+         [shared, owner = owner_generation_](FreedesktopNotifications& self, GVariant* reply,
+                                             GError* error) {
+           if (!reply) return shared->on_shown(fail(error_text(error)));
+           uint32_t id = 0;
+           g_variant_get(reply, "(u)", &id);
+           // A server that went away meanwhile sends no outcome: the outcome callback goes.
+           if (owner == self.owner_generation_) {
+             self.shown_[id] = Shown{std::move(shared->on_outcome)};
+           }
+           shared->on_shown({});
+         });
+  }
+
+  void settle(uint32_t id, ToastOutcome outcome) {
+    auto it = shown_.find(id);
+    if (it == shown_.end()) return;
+    auto report = std::move(it->second.on_outcome);
+    shown_.erase(it);
+    if (report) report(outcome);
+  }
+
+  // A new server, or none: what the old one said no longer holds, and its notifications will
+  // report nothing more.
+  void owner_changed() {
+    ++owner_generation_;
+    capabilities_.reset();
+    shown_.clear();
+  }
+
+  static std::shared_ptr<FreedesktopNotifications> from(gpointer data) {
+    return static_cast<std::weak_ptr<FreedesktopNotifications>*>(data)->lock();
+  }
+
+  static void on_owner_appeared(GDBusConnection*, const char*, const char* owner, gpointer data) {
+    auto self = from(data);
+    if (!self || self->owner_ == owner) return;
+    self->owner_ = owner;
+    self->owner_changed();
+  }
+
+  static void on_owner_vanished(GDBusConnection*, const char*, gpointer data) {
+    auto self = from(data);
+    if (!self || self->owner_.empty()) return;
+    self->owner_.clear();
+    self->owner_changed();
+  }
+
+  static void on_action_invoked(GDBusConnection*, const char*, const char*, const char*,
+                                const char*, GVariant* parameters, gpointer data) {
+    auto self = from(data);
+    if (!self || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) return;
+    uint32_t id = 0;
+    const char* action = nullptr;
+    g_variant_get(parameters, "(u&s)", &id, &action);
+    if (std::string_view(action) == kDefaultAction) self->settle(id, ToastOutcome::kActivated);
+  }
+
+  static void on_notification_closed(GDBusConnection*, const char*, const char*, const char*,
+                                     const char*, GVariant* parameters, gpointer data) {
+    auto self = from(data);
+    if (!self || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) return;
+    uint32_t id = 0;
+    uint32_t reason = 0;
+    g_variant_get(parameters, "(uu)", &id, &reason);
+    self->settle(id, ToastOutcome::kDismissed);
+  }
+
+  const std::string application_identifier_;
+  const int limit_ms_;
+  GObjectPtr<GCancellable> cancellable_;
+  GObjectPtr<GDBusConnection> bus_;
+  guint watch_ = 0;
+  guint action_signal_ = 0;
+  guint closed_signal_ = 0;
+  std::string owner_;
+  uint64_t owner_generation_ = 0;
+  std::optional<std::vector<std::string>> capabilities_;
+  std::vector<std::function<void(Result<std::vector<std::string>>)>> waiting_for_capabilities_;
+  std::map<uint32_t, Shown> shown_;
+};
+
+DesktopNotificationServer::DesktopNotificationServer(std::string application_identifier,
+                                                     std::chrono::milliseconds call_limit)
+    : bus_side_(std::make_shared<FreedesktopNotifications>(std::move(application_identifier),
+                                                           call_limit)) {
+  bus_side_->start();
 }
 
-bool LibnotifyServer::available() {
-  try {
-    return UiThread::run([] {
-      char* name = nullptr;
-      if (!notify_get_server_info(&name, nullptr, nullptr, nullptr)) return false;
-      g_free(name);
-      return true;
+DesktopNotificationServer::~DesktopNotificationServer() {
+  // The bus side is let go on the UI thread, where its calls and signals end.
+  if (UiThread::is_current()) return;
+  UiThread::post([bus_side = std::move(bus_side_)] {});
+}
+
+void DesktopNotificationServer::show(const Toast& toast, ToastCallbacks callbacks) {
+  UiThread::post(
+      [weak = std::weak_ptr(bus_side_), toast, callbacks = std::move(callbacks)]() mutable {
+        if (auto bus_side = weak.lock()) bus_side->show(toast, std::move(callbacks));
+      });
+}
+
+bool DesktopNotificationServer::available() {
+  if (!UiThread::is_current()) return false;
+  return bus_side_->capabilities_known();
+}
+
+void DesktopNotificationServer::when_available(std::function<void(bool)> answer) {
+  UiThread::post([weak = std::weak_ptr(bus_side_), answer = std::move(answer)]() mutable {
+    auto bus_side = weak.lock();
+    if (!bus_side) return answer(false);
+    bus_side->with_capabilities([answer = std::move(answer)](auto capabilities) {
+      answer(static_cast<bool>(capabilities));
     });
-  } catch (const std::future_error&) {
-    return false;
-  }
+  });
 }
 
 namespace {
 
 // Notifications of the page's web-notification object: the answer is the notification's number
 // once the server has shown it; its click and its closing come back to that page as events.
-void notify_from_page(LibnotifyServer& server, FacilityCall& call) {
+void notify_from_page(DesktopNotificationServer& server, FacilityCall& call) {
   auto title = read_argument<std::string>(call.args, "shell:notification/notify", "title");
   if (!title) return call.responder->reject(title.error());
   auto body = read_optional_argument<std::string>(call.args, "shell:notification/notify", "body");
@@ -159,18 +323,22 @@ void notify_from_page(LibnotifyServer& server, FacilityCall& call) {
 }  // namespace
 
 void add_notification_facility(GtkShellApp& app, const AddFacilityCommand& add) {
-  auto server =
-      std::make_shared<LibnotifyServer>(app.context().config.identity.application_identifier);
+  auto server = std::make_shared<DesktopNotificationServer>(
+      app.context().config.identity.application_identifier);
   app.state().manage<NotificationServer>(server, "NotificationServer");
 
   // On this desktop, permission is there whenever a notification server answers.
-  auto permission = [server] { return server->available() ? "granted" : "denied"; };
-  add("notification/is_permission_granted",
-      [server](FacilityCall& c) { c.responder->resolve(server->available()); });
-  add("notification/request_permission",
-      [permission](FacilityCall& c) { c.responder->resolve(permission()); });
-  add("notification/permission_state",
-      [permission](FacilityCall& c) { c.responder->resolve(permission()); });
+  auto permission = [server](FacilityCall& c) {
+    server->when_available([responder = c.responder](bool answers) {
+      responder->resolve(answers ? "granted" : "denied");
+    });
+  };
+  add("notification/is_permission_granted", [server](FacilityCall& c) {
+    server->when_available(
+        [responder = c.responder](bool answers) { responder->resolve(answers); });
+  });
+  add("notification/request_permission", permission);
+  add("notification/permission_state", permission);
   add("notification/notify", [server](FacilityCall& c) { notify_from_page(*server, c); });
 }
 

@@ -1,9 +1,11 @@
-// The notification facility of the shell: freedesktop desktop notifications through libnotify, for
-// the host's own notifications (as its NotificationServer) and for the pages' web-notification
+// The notification facility of the shell: freedesktop desktop notifications over the session bus,
+// for the host's own notifications (as its NotificationServer) and for the pages' web-notification
 // object, whose permission query, permission request and notifications land here.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "shell/gtk/facilities.h"
@@ -11,21 +13,32 @@
 
 namespace pomizell::shell::gtk {
 
-// Every libnotify call runs on the UI thread; show() only posts there, so it may be called from a
-// thread the UI thread is waiting for.
-class LibnotifyServer final : public NotificationServer {
+// Every call to the notification server is asynchronous and ends after this long at the latest,
+// so a server that takes calls and never answers cannot hold the UI thread or a page's call.
+inline constexpr std::chrono::milliseconds kNotificationServerCallLimit{3000};
+
+class FreedesktopNotifications;
+
+// All bus work runs on the UI thread; show() and when_available() only post there, so they may be
+// called from any thread, also one the UI thread is waiting for. Answers come on the UI thread.
+class DesktopNotificationServer final : public NotificationServer {
  public:
   // Call on the UI thread. The identifier names the application towards the notification server.
-  explicit LibnotifyServer(std::string application_identifier);
+  explicit DesktopNotificationServer(
+      std::string application_identifier,
+      std::chrono::milliseconds call_limit = kNotificationServerCallLimit);
+  ~DesktopNotificationServer() override;
+  DesktopNotificationServer(const DesktopNotificationServer&) = delete;
+  DesktopNotificationServer& operator=(const DesktopNotificationServer&) = delete;
 
   void show(const Toast& toast, ToastCallbacks callbacks) override;
-  // A notification server answers on the session bus. Waits for the UI thread when called off it.
+  // What is known now, without asking: the server answered its capabilities since it last changed.
   bool available() override;
+  // Asks the server when nothing is known yet; answers within the call limit.
+  void when_available(std::function<void(bool)> answer);
 
  private:
-  void show_on_ui(const Toast& toast, ToastCallbacks callbacks);
-
-  const std::string application_identifier_;
+  std::shared_ptr<FreedesktopNotifications> bus_side_;
 };
 
 using AddFacilityCommand =
