@@ -168,10 +168,23 @@ Result<WindowPtr> GtkShellApp::create_window_on_ui(const WindowSpec& spec) {
     std::lock_guard lock(windows_mutex_);
     if (windows_.count(spec.label)) return fail("같은 이름의 창이 이미 있어요: " + spec.label);
   }
-  auto window = GtkShellWindow::create(*this, web_context_.get(), spec);
+  auto window = GtkShellWindow::create(*this, web_context_.get(), process_sharing_view(spec), spec);
   std::lock_guard lock(windows_mutex_);
   windows_[spec.label] = window;
   return WindowPtr(window);
+}
+
+WebKitWebView* GtkShellApp::process_sharing_view(const WindowSpec& spec) {
+  // Every further window of the app's own page (the sticky notes) runs in the main window's web
+  // process: one more page there, not one more process that loads the page and its fonts again.
+  // A remote page (the reply window) gets a process of its own.
+  if (!std::holds_alternative<LocalPage>(spec.page)) return nullptr;
+  const std::string& main_label = context_->config.main_window.label;
+  if (spec.label == main_label) return nullptr;
+  std::lock_guard lock(windows_mutex_);
+  auto main = windows_.find(main_label);
+  if (main == windows_.end() || main->second->destroyed()) return nullptr;
+  return main->second->web_view();
 }
 
 void GtkShellApp::forget_window(const std::string& label) {

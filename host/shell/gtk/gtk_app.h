@@ -63,6 +63,7 @@ class GtkShellApp final : public App, public AppBuilder {
  private:
   Status start(config::AppContext context);
   Result<WindowPtr> create_window_on_ui(const WindowSpec& spec);
+  WebKitWebView* process_sharing_view(const WindowSpec& spec);
   void register_local_scheme();
 
   ManagedState state_;

@@ -52,15 +52,17 @@ int scale_of(GtkWidget* widget) { return std::max(1, gtk_widget_get_scale_factor
 }  // namespace
 
 std::shared_ptr<GtkShellWindow> GtkShellWindow::create(GtkShellApp& app, WebKitWebContext* context,
+                                                       WebKitWebView* related,
                                                        const WindowSpec& spec) {
   std::shared_ptr<GtkShellWindow> window(new GtkShellWindow(app, spec.label));
-  window->build(context, spec);
+  window->build(context, related, spec);
   return window;
 }
 
 GtkShellWindow::~GtkShellWindow() = default;
 
-void GtkShellWindow::build(WebKitWebContext* context, const WindowSpec& spec) {
+void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
+                           const WindowSpec& spec) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, spec.title.c_str());
@@ -110,9 +112,13 @@ void GtkShellWindow::build(WebKitWebContext* context, const WindowSpec& spec) {
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  view_ =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                   "user-content-manager", content, "settings", settings, nullptr));
+  // A related view takes its web context from the view it is related to.
+  view_ = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                 "user-content-manager", content, "settings",
+                                                 settings, nullptr))
+                  : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                 "user-content-manager", content, "settings",
+                                                 settings, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   if (spec.transparent) {

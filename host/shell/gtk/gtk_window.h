@@ -20,9 +20,9 @@ class GtkShellWindow final : public Window,
                              public std::enable_shared_from_this<GtkShellWindow> {
  public:
   // Creates the native window and its web view on the UI thread; `context` is shared by all
-  // windows.
+  // windows. With a `related` view the new view runs in that view's web process (and context).
   static std::shared_ptr<GtkShellWindow> create(GtkShellApp& app, WebKitWebContext* context,
-                                                const WindowSpec& spec);
+                                                WebKitWebView* related, const WindowSpec& spec);
   ~GtkShellWindow() override;
 
   const std::string& label() const override { return label_; }
@@ -54,6 +54,7 @@ class GtkShellWindow final : public Window,
 
   // UI thread only.
   WebKitWebView* web_view() const { return view_; }
+  bool destroyed() const { return destroyed_; }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
   bool has_local_page() const;
   uint64_t add_listener(const std::string& event);
@@ -61,7 +62,7 @@ class GtkShellWindow final : public Window,
 
  private:
   GtkShellWindow(GtkShellApp& app, std::string label) : app_(app), label_(std::move(label)) {}
-  void build(WebKitWebContext* context, const WindowSpec& spec);
+  void build(WebKitWebContext* context, WebKitWebView* related, const WindowSpec& spec);
   void connect_signals();
   void deliver_event(const std::string& event, const Json& payload);
 
