@@ -13,6 +13,7 @@ const fs = require("node:fs");
 const https = require("node:https");
 const path = require("node:path");
 const { artFor } = require("./art.js");
+const { handleSequenceControl, resetSequences, takeSequenceAnswer } = require("./sequences.js");
 
 function readArguments(argv) {
   const options = { port: 0, host: "127.0.0.1", routes: null, cert: null, key: null };
@@ -96,9 +97,11 @@ function handleControl(request, response, pathname, body) {
     response.end(JSON.stringify(value));
   };
   if (pathname === "/__control/log" && request.method === "GET") return reply(200, requestLog);
+  if (handleSequenceControl(request.method, pathname, body, reply)) return undefined;
   if (pathname === "/__control/reset" && request.method === "POST") {
     routes = [...defaultRoutes];
     requestLog = [];
+    resetSequences();
     return reply(200, { ok: true });
   }
   if (pathname === "/__control/routes" && request.method === "POST") {
@@ -147,7 +150,9 @@ const server = https.createServer(
         time: Date.now(),
       };
       requestLog.push(entry);
-      const route = findRoute(request.method, pathname, query) ??
+      // A scripted sequence answers before the route table.
+      const route = takeSequenceAnswer(request.method, pathname, query) ??
+        findRoute(request.method, pathname, query) ??
         generatedArt(request.method, pathname, query) ?? {
           status: 404,
           json: { error: "not found" },

@@ -1,0 +1,156 @@
+import { mkdir } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { buildSettings } from "../../src/config/buildSettings";
+import { startChromium, type BrowserSession } from "./browserSession";
+import { startGameServer, type GameServer } from "./gameServer";
+import { serveBuiltPage, type RunningServer } from "./servers";
+
+const origin = new URL(buildSettings.serverOrigin).origin;
+const artifacts = process.env.POMIZELL_WEB_ARTIFACTS ?? join(tmpdir(), "pomizell-web-artifacts");
+const todoKey = "pomizell-desktop:todos:v1";
+const memoKey = "pomizell-desktop:memos:v1";
+const historyKey = "pomizell.alert-history.v1";
+const unreadableMemos = '[{"id":"memo-1","text":"지우면 안 되는 메모","color":"mint"';
+
+let session: BrowserSession;
+let built: RunningServer;
+let server: GameServer;
+
+// A snapshot with no rooms, schedule, video or stream, so that only the to-dos make alerts.
+const quietSnapshot = {
+  lastSuccessfulSync: 1_767_225_600_000,
+  generatedAt: 1_767_225_600_000,
+  onAir: { generatedAt: 1_767_225_600_000, games: {} },
+  desktopAlert: { announcement: null },
+  youtube: {
+    channelId: buildSettings.videoChannelId,
+    latestVideo: null,
+    live: { isLive: false, video: null },
+  },
+};
+
+beforeAll(async () => {
+  [built, server, session] = await Promise.all([
+    serveBuiltPage(),
+    startGameServer(),
+    startChromium(),
+  ]);
+  await server.serve(session.context, origin);
+  await server.send("POST", "/__control/sequences", {
+    sequences: [
+      {
+        method: "GET",
+        path: "/api/pomizell/desktop-snapshot",
+        answers: [{ json: quietSnapshot }],
+      },
+    ],
+  });
+});
+
+afterAll(async () => {
+  await Promise.all([session?.close(), built?.close(), server?.close()]);
+});
+
+interface StoredAlert {
+  id: string;
+  createdAt: number;
+  readAt: number | null;
+}
+
+function storedAlerts(page: Page): Promise<StoredAlert[]> {
+  return page.evaluate(
+    (key) => JSON.parse(localStorage.getItem(key) ?? '{"alerts":[]}').alerts,
+    historyKey,
+  );
+}
+
+async function snapshotsServed(): Promise<number> {
+  const answer = await server.send("GET", "/__control/sequences");
+  const sequences = JSON.parse(answer.body.toString("utf8")) as { served: number }[];
+  return sequences[0]?.served ?? 0;
+}
+
+/** Web storage of the page's origin, filled before the page first starts. */
+async function seedStorage(page: Page, values: Record<string, string>) {
+  await page.route(`${built.url}/seed`, (route) =>
+    route.fulfill({
+      status: 200,
+      body: "<!doctype html><title>seed</title>",
+      contentType: "text/html",
+    }),
+  );
+  await page.goto(`${built.url}/seed`);
+  await page.evaluate((entries) => {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, values);
+}
+
+describe("the built page's sync against the fake game server", () => {
+  it("turns two overdue to-dos into two alerts at once, announces nothing again after a reload and keeps an unreadable memo list", async () => {
+    const page = await session.context.newPage();
+    const now = Date.now();
+    const todo = (id: string, title: string, dueAt: number) => ({
+      id,
+      title,
+      dueAt,
+      completed: false,
+      createdAt: now - 600_000,
+      updatedAt: now - 600_000,
+      completedAt: null,
+      repeat: "none",
+      notifiedAt: null,
+    });
+    const later = todo("later", "화분에 물 주기", now - 60_000);
+    const earlier = todo("earlier", "편지 부치기", now - 120_000);
+    await seedStorage(page, {
+      [todoKey]: JSON.stringify([later, earlier]),
+      [memoKey]: unreadableMemos,
+    });
+
+    const started = Date.now();
+    await page.goto(`${built.url}/`);
+    await page.waitForFunction(
+      (key) => (JSON.parse(localStorage.getItem(key) ?? '{"alerts":[]}').alerts ?? []).length >= 2,
+      historyKey,
+      { timeout: 5_000 },
+    );
+    const elapsed = Date.now() - started;
+    const alerts = await storedAlerts(page);
+    // Newest first: the earlier to-do was announced first.
+    expect(alerts.map((alert) => alert.id)).toEqual([
+      `todo-later-${later.dueAt}`,
+      `todo-earlier-${earlier.dueAt}`,
+    ]);
+    expect(elapsed).toBeLessThan(2_500);
+    await page.getByText("할 일 있어!").waitFor();
+    await mkdir(artifacts, { recursive: true });
+    await page.screenshot({ path: join(artifacts, "web-due-todos.png") });
+
+    const stored = await page.evaluate(
+      ({ todos, memos }) => ({
+        notified: JSON.parse(localStorage.getItem(todos) ?? "[]").map(
+          (item: { notifiedAt: number | null }) => item.notifiedAt,
+        ),
+        memos: localStorage.getItem(memos),
+        recovery: localStorage.getItem(`${memos}:recovery`),
+      }),
+      { todos: todoKey, memos: memoKey },
+    );
+    expect(stored.notified.every((time: number | null) => typeof time === "number")).toBe(true);
+    expect(stored.memos).toBe(unreadableMemos);
+    expect(stored.recovery).toBeNull();
+
+    const servedBefore = await snapshotsServed();
+    await page.reload();
+    await expect.poll(snapshotsServed, { timeout: 5_000 }).toBeGreaterThan(servedBefore);
+    // The due-to-do check runs at once and every second: give it two rounds.
+    await page.waitForTimeout(2_100);
+    expect(await storedAlerts(page)).toEqual(alerts);
+    expect(await page.evaluate((key) => localStorage.getItem(key), memoKey)).toBe(unreadableMemos);
+    await page.close();
+  });
+});
