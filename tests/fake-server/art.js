@@ -295,29 +295,4 @@ function artFor(pathname, query) {
   return layerImage(shape, tintOf(query) ?? colour, young, file);
 }
 
-// The young pieces of the fixture catalogue, drawn from the generated set.
-function age14Catalogue() {
-  const layer = (id, slot) => `/pomizell/avatar-age14/${id}/${slot}.png`;
-  const piece = (category, id, slots, extra = {}) => ({
-    id,
-    category,
-    name: id,
-    publishedAt: 1767225600000,
-    layers: Object.fromEntries(slots.map((slot) => [slot, layer(id, slot)])),
-    ...extra,
-  });
-  return [
-    piece("eyes", "14-basic-eyes", ["eyes"]),
-    piece("eyes", "14-eyes-smile", ["eyes"]),
-    piece("eyes", "14-eyes-close", ["eyes"]),
-    piece("eyes", "14-eyes-sad", ["eyes"]),
-    piece("mouth", "14-mouse-sad", ["mouth"]),
-    piece("mouth", "14-mouse-oh", ["mouth"]),
-    piece("mouth", "14-mouse-smile", ["mouth"]),
-    piece("hairStyle", "long-wave", ["hairBack", "hairFront"]),
-    piece("outfit", "basic-clo", ["outfitBody"]),
-    piece("blush", "blush4", ["blush"]),
-  ];
-}
-
-module.exports = { artFor, age14Catalogue, encodePng };
+module.exports = { artFor, encodePng };

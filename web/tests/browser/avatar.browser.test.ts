@@ -13,14 +13,11 @@ import { buildSettings } from "../../src/config/buildSettings";
 import type { StageState } from "./avatarStage";
 import { startChromium, type BrowserSession } from "./browserSession";
 import { startGameServer, type GameServer } from "./gameServer";
-import { serveSources, type RunningServer } from "./servers";
+import { serveBuiltPage, serveSources, type RunningServer } from "./servers";
 
 const origin = new URL(buildSettings.serverOrigin).origin;
 const artifacts = process.env.POMIZELL_WEB_ARTIFACTS ?? join(tmpdir(), "pomizell-web-artifacts");
 const require = createRequire(import.meta.url);
-const { age14Catalogue } = require("../../../tests/fake-server/art.js") as {
-  age14Catalogue(): Age14Asset[];
-};
 const axeSource = readFile(require.resolve("axe-core/axe.min.js"), "utf8");
 
 let session: BrowserSession;
@@ -206,7 +203,9 @@ describe("the mascot against the fake server", () => {
   });
 
   it("draws the young look from the age-14 pieces", async () => {
-    await show({ avatar: avatarState({ age: "14", age14Assets: age14Catalogue() }) });
+    const runtime = await server.send("GET", "/api/pomizell/avatar-age14-runtime");
+    const { assets } = JSON.parse(runtime.body.toString("utf8")) as { assets: Age14Asset[] };
+    await show({ avatar: avatarState({ age: "14", age14Assets: assets }) });
     await ready();
     const layers = await page.$$eval(".avatar-canvas img.avatar-layer:not(.blink-eyes)", (images) =>
       images.map((image) => image.className.replace("avatar-layer avatar-", "")),
@@ -214,6 +213,26 @@ describe("the mascot against the fake server", () => {
     expect(layers).toEqual(["hairBack", "baseSkin", "eyes", "blush", "hairFront", "outfitBody"]);
     expect(await page.getAttribute(".avatar", "data-age")).toBe("14");
     await page.screenshot({ path: join(artifacts, "avatar-age14.png") });
+  });
+});
+
+describe("the built widget against the fake server", () => {
+  it("shows a whole mascot over the scene, under the bubble", async () => {
+    const built = await serveBuiltPage();
+    try {
+      await page.goto(`${built.url}/`);
+      await page.waitForSelector('.avatar[data-ready="true"]', { timeout: 15_000 });
+      const layers = await page.$$eval(
+        ".avatar-canvas img.avatar-layer:not(.blink-eyes)",
+        (images) => images.map((image) => (image as HTMLImageElement).naturalWidth > 0),
+      );
+      expect(layers.length).toBeGreaterThanOrEqual(5);
+      expect(layers.every(Boolean)).toBe(true);
+      await page.locator(".speech-bubble").waitFor();
+      await page.screenshot({ path: join(artifacts, "widget-with-mascot.png") });
+    } finally {
+      await built.close();
+    }
   });
 });
 

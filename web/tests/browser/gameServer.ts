@@ -84,7 +84,12 @@ export async function startGameServer(): Promise<GameServer> {
       call.end(payload);
     });
 
-  const forward = (method: string, path: string, headers: Record<string, string>) =>
+  const forward = (
+    method: string,
+    path: string,
+    headers: Record<string, string>,
+    body: Buffer | null,
+  ) =>
     new Promise<{ status: number; headers: Record<string, string>; body: Buffer }>(
       (resolve, reject) => {
         const call = request(
@@ -106,7 +111,7 @@ export async function startGameServer(): Promise<GameServer> {
           },
         );
         call.on("error", reject);
-        call.end();
+        call.end(body ?? undefined);
       },
     );
 
@@ -126,15 +131,31 @@ export async function startGameServer(): Promise<GameServer> {
         (url) => url.hostname !== "127.0.0.1" && url.origin !== origin,
         (route) => route.fulfill({ status: 204, body: "" }),
       );
+      const cors = {
+        "access-control-allow-origin": "*",
+        "access-control-allow-headers": "content-type",
+        "access-control-allow-methods": "GET, POST",
+      };
       await context.route(`${origin}/**`, async (route) => {
         const url = new URL(route.request().url());
+        if (route.request().method() === "OPTIONS") {
+          await route.fulfill({ status: 204, headers: cors });
+          return;
+        }
         try {
-          const answer = await forward(route.request().method(), url.pathname + url.search, {
-            accept: route.request().headers().accept ?? "*/*",
-          });
+          const request = route.request();
+          const headers: Record<string, string> = { accept: request.headers().accept ?? "*/*" };
+          const type = request.headers()["content-type"];
+          if (type) headers["content-type"] = type;
+          const answer = await forward(
+            request.method(),
+            url.pathname + url.search,
+            headers,
+            request.postDataBuffer(),
+          );
           await route.fulfill({
             status: answer.status,
-            headers: { ...answer.headers, "access-control-allow-origin": "*" },
+            headers: { ...answer.headers, ...cors },
             body: answer.body,
           });
         } catch {
