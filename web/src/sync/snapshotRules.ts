@@ -162,6 +162,7 @@ export function roomRule(
     const relayOffline = gameId === relayedGameId && online.get(gameId) !== true;
     const byCount = increased && (code === null || (codeSeen && !relayOffline));
     if ((newCode && !markerSeen) || byCount) {
+      // A snapshot without any generation time still gives each count alert an id of its own.
       const tail = newCode ? code : `${rooms.generatedAt ?? now}-${count}`;
       alerts.push(roomAlert(gameId, tail, code, now));
     }

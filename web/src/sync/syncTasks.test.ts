@@ -13,6 +13,7 @@ import {
   normalizeRuntimeMemory,
   type RuntimeMemory,
 } from "./runtimeMemory";
+import { readLastSuccessfulSync, readSnapshotRooms } from "./snapshotRules";
 import { createSyncTasks, type SyncServer } from "./syncEngine";
 
 const start = new Date(2026, 5, 10, 12, 0).getTime();
@@ -136,6 +137,33 @@ function harness(script: Parameters<typeof scriptedServer>[0] = {}, memory: Runt
 
 const dash = "pomi-dash";
 const online = (roomCount: number): Game => ({ roomCount, online: true });
+
+describe("snapshot readers", () => {
+  it.each([
+    [{ lastSuccessfulSync: 1_700_000_000_000 }, 1_700_000_000_000],
+    [{ lastSuccessfulSync: "2026-06-10T03:00:00.000Z" }, Date.parse("2026-06-10T03:00:00.000Z")],
+    [{ lastSuccessfulSync: "어제" }, null],
+    [{ lastSuccessfulSync: Number.NaN }, null],
+    [{}, null],
+  ])("the last sync time of %j is %s", (answer, expected) => {
+    expect(readLastSuccessfulSync(answer)).toBe(expected);
+  });
+
+  it.each([
+    [{ generatedAt: "inner", games: {} }, "outer", "inner"],
+    [{ games: {} }, 42, "42"],
+    [{ games: {} }, undefined, null],
+  ])("the generation time of onAir %j beside %j is %j", (onAir, generatedAt, expected) => {
+    expect(readSnapshotRooms({ onAir, generatedAt }).generatedAt).toBe(expected);
+  });
+
+  it.each([{}, { onAir: {} }, { onAir: { games: [] } }, null, []])(
+    "the rooms of %j fail the pass",
+    (answer) => {
+      expect(() => readSnapshotRooms(answer)).toThrow(ServerRequestError);
+    },
+  );
+});
 
 describe("the snapshot task: game rooms", () => {
   it("announces a first room by its code once, and remembers the code", async () => {

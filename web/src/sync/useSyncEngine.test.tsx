@@ -1,0 +1,102 @@
+// @vitest-environment jsdom
+import { act, StrictMode } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { defaultSettings, type Settings } from "../settings/settings";
+import { recoveryKeyFor } from "../storage/storedJson";
+import { todoStorageKey, type TodoItem } from "../todos/todoStore";
+import { useSyncEngine, type SyncState } from "./useSyncEngine";
+
+declare global {
+  var IS_REACT_ACT_ENVIRONMENT: boolean | undefined;
+}
+globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+
+const start = new Date(2026, 5, 10, 12, 0).getTime();
+let root: Root;
+let sync: SyncState;
+
+function Probe({ settings }: { settings: Settings }) {
+  sync = useSyncEngine(settings);
+  return null;
+}
+
+function render(settings: Settings) {
+  return act(async () =>
+    root.render(
+      <StrictMode>
+        <Probe settings={settings} />
+      </StrictMode>,
+    ),
+  );
+}
+
+function todo(id: string, dueAt: number): TodoItem {
+  return {
+    id,
+    title: id,
+    dueAt,
+    completed: false,
+    createdAt: 0,
+    updatedAt: 0,
+    completedAt: null,
+    repeat: "none",
+    notifiedAt: null,
+  };
+}
+
+function withTodoCategory(on: boolean): Settings {
+  const settings = defaultSettings();
+  settings.notificationCategories.todo = on;
+  return settings;
+}
+
+beforeEach(() => {
+  vi.useFakeTimers({ now: start });
+  localStorage.clear();
+  // No request leaves the test: every server call fails and the pollers back off.
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async () => Promise.reject(new TypeError("offline"))),
+  );
+  root = createRoot(document.createElement("div"));
+});
+
+afterEach(async () => {
+  await act(async () => root.unmount());
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+describe("useSyncEngine", () => {
+  it("leaves an unreadable stored to-do list untouched until the first change, then keeps it under the recovery key", async () => {
+    const text = '[{"id":"a","title":"잃지 말자","dueAt":1,';
+    localStorage.setItem(todoStorageKey, text);
+    await render(defaultSettings());
+    expect(sync.todos).toEqual([]);
+    expect(localStorage.getItem(todoStorageKey)).toBe(text);
+    await act(async () => sync.updateTodos((list) => [...list, todo("new", start + 60_000)]));
+    expect(localStorage.getItem(recoveryKeyFor(todoStorageKey))).toBe(text);
+    expect(JSON.parse(localStorage.getItem(todoStorageKey) ?? "[]")).toEqual([
+      todo("new", start + 60_000),
+    ]);
+  });
+
+  it("marks and announces due to-dos one after the other, and follows the latest settings", async () => {
+    localStorage.setItem(
+      todoStorageKey,
+      JSON.stringify([todo("b", start - 1_000), todo("a", start - 2_000)]),
+    );
+    await render(withTodoCategory(false));
+    await act(async () => vi.advanceTimersByTimeAsync(5_000));
+    expect(sync.alerts).toEqual([]);
+    await render(withTodoCategory(true));
+    await act(async () => vi.advanceTimersByTimeAsync(1_000));
+    expect(sync.alerts.map((alert) => alert.id)).toEqual([
+      `todo-b-${start - 1_000}`,
+      `todo-a-${start - 2_000}`,
+    ]);
+    const stored = JSON.parse(localStorage.getItem(todoStorageKey) ?? "[]") as TodoItem[];
+    expect(stored.map((item) => item.notifiedAt !== null)).toEqual([true, true]);
+  });
+});
