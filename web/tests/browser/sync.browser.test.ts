@@ -153,4 +153,48 @@ describe("the built page's sync against the fake game server", () => {
     expect(await page.evaluate((key) => localStorage.getItem(key), memoKey)).toBe(unreadableMemos);
     await page.close();
   });
+
+  it("follows a scripted room lookup across two snapshot polls: a count alert, then the late code without a second alert", async () => {
+    const generatedAt = "2026-06-10T03:00:00.000Z";
+    const oneRoom = {
+      ...quietSnapshot,
+      onAir: { generatedAt, games: { "pomi-dash": { roomCount: 1, online: true } } },
+    };
+    await server.send("POST", "/__control/sequences", {
+      sequences: [
+        { method: "GET", path: "/api/pomizell/desktop-snapshot", answers: [{ json: oneRoom }] },
+        {
+          method: "GET",
+          path: "/api/games/pomi-dash/room",
+          query: "view=overlay",
+          answers: [{ status: 503, json: { error: "busy" } }, { json: { roomCode: "qwe789 " } }],
+        },
+      ],
+    });
+    const page = await session.context.newPage();
+    await seedStorage(page, {});
+    await page.clock.install();
+    await page.goto(`${built.url}/`);
+    const memory = () =>
+      page.evaluate(() => JSON.parse(localStorage.getItem("pomizell-desktop:runtime:v1") ?? "{}"));
+    await expect
+      .poll(async () => (await memory()).onAirSeenRoomCodes, { timeout: 5_000 })
+      .toEqual({
+        "pomi-dash": ["count:1"],
+      });
+    const first = await storedAlerts(page);
+    expect(first.map((alert) => alert.id)).toEqual([`room-pomi-dash-${generatedAt}-1`]);
+    expect(first[0]).not.toHaveProperty("action.roomCode");
+    await page.getByText("새 게임방이 열렸어!").waitFor();
+    await page.screenshot({ path: join(artifacts, "web-room-alert.png") });
+
+    await page.clock.fastForward(60_000);
+    await expect
+      .poll(async () => (await memory()).onAirSeenRoomCodes, { timeout: 5_000 })
+      .toEqual({
+        "pomi-dash": ["QWE789"],
+      });
+    expect(await storedAlerts(page)).toEqual(first);
+    await page.close();
+  });
 });
