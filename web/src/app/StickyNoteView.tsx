@@ -91,6 +91,7 @@ export function StickyNoteView({ noteId }: { noteId: string }) {
             data-active={memo.pinned}
             aria-pressed={memo.pinned}
             title={memo.pinned ? "항상 위 끄기" : "항상 위 켜기"}
+            aria-label={memo.pinned ? "항상 위 끄기" : "항상 위 켜기"}
             onClick={() => void flipPin()}
           >
             ◆
