@@ -1,4 +1,5 @@
 import { pageStorage } from "../app/pageStorage";
+import { readStoredJson } from "../storage/storedJson";
 import { alertPriority, isTimestamp, isValidAlert, type Alert } from "./alert";
 
 // The seven-day alert history. Every operation takes a list and gives a new one.
@@ -126,14 +127,17 @@ function storedEntries(value: unknown): unknown[] {
   return [];
 }
 
+function historyOf(value: unknown, now: number): Alert[] {
+  return pruneAlerts(storedEntries(value).filter(isValidAlert).map(migrateAlert), now);
+}
+
 export function parseAlertHistory(
   text: string | null | undefined,
   now: number = Date.now(),
 ): Alert[] {
   if (!text) return [];
   try {
-    const entries = storedEntries(JSON.parse(text));
-    return pruneAlerts(entries.filter(isValidAlert).map(migrateAlert), now);
+    return historyOf(JSON.parse(text), now);
   } catch {
     return [];
   }
@@ -147,12 +151,8 @@ export function loadAlertHistory(
   storage: Storage | undefined = pageStorage(),
   now: number = Date.now(),
 ): Alert[] {
-  if (!storage) return [];
-  try {
-    return parseAlertHistory(storage.getItem(alertHistoryStorageKey), now);
-  } catch {
-    return [];
-  }
+  const stored = readStoredJson(alertHistoryStorageKey, storage);
+  return stored.state === "read" ? historyOf(stored.value, now) : [];
 }
 
 export function saveAlertHistory(

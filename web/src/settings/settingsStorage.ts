@@ -1,15 +1,15 @@
 import { pageStorage } from "../app/pageStorage";
+import { readStoredJson } from "../storage/storedJson";
 import { accessCodeKeeper, type AccessCodeKeeper } from "./accessCodeKeeper";
 import { defaultSettings, normalizeAccessCode, normalizeSettings, type Settings } from "./settings";
 
 export const settingsStorageKey = "pomizell-desktop:settings:v1";
 
+/** The stored record: {} when none is stored, null when the stored text is not JSON. */
 function readStoredValue(storage: Storage | undefined): unknown {
-  try {
-    return JSON.parse(storage?.getItem(settingsStorageKey) ?? "{}") as unknown;
-  } catch {
-    return null;
-  }
+  const stored = readStoredJson(settingsStorageKey, storage);
+  if (stored.state === "absent") return {};
+  return stored.state === "read" ? stored.value : null;
 }
 
 /** The access code of a record stored before the code moved to the protected store. */
