@@ -1,7 +1,9 @@
 #include "app/run.h"
 
-#include "app/host_hooks.h"
+#include "app/setup_app.h"
+#include "commands/invoke_dispatch.h"
 #include "layout/window_layout_debouncer.h"
+#include "layout/window_layout_events.h"
 #include "layout/window_layout_file.h"
 #include "relay/http_state.h"
 #include "windows/window_opacity_styles.h"
@@ -42,15 +44,12 @@ int run_with(RunDependencies dependencies) {
   builder->add_facility(shell::Facility::kSecretStore);
 
   // 5. Hooks: the command dispatcher, the setup hook, the window-event hook.
-  auto hooks = std::make_shared<HostHooks>();
-  builder->on_invoke([hooks](shell::App& app, shell::Invocation& call) {
-    return hooks->invoke_dispatch(app, call);
+  auto pools = std::make_shared<commands::TaskPools>();
+  builder->on_invoke([pools](shell::App& app, shell::Invocation& call) {
+    return commands::invoke_dispatch(app, *pools, call);
   });
-  builder->on_setup([hooks](shell::App& app) { return hooks->setup_app(app); });
-  builder->on_window_event(
-      [hooks](shell::App& app, shell::Window& window, shell::WindowEvent& event) {
-        hooks->handle_window_event(app, window, event);
-      });
+  builder->on_setup(setup_app);
+  builder->on_window_event(layout::handle_window_event);
 
   // 6. The application context, built on a thread with a large stack.
   ContextThreadOutcome outcome = build_context_on_thread(

@@ -24,21 +24,6 @@ using shell::Json;
 using shell::read_argument;
 using shell::read_optional_argument;
 
-constexpr std::array<std::string_view, 12> kCommands = {
-    "http_request",
-    "native_notification_available",
-    "send_desktop_notification",
-    "set_window_opacity",
-    "set_current_window_always_on_top",
-    "open_external_url",
-    "open_link_window",
-    "open_game_window",
-    "open_reply_window",
-    "open_sticky_note",
-    "show_current_window_when_ready",
-    "close_current_window",
-};
-
 void answer(Invocation& call, const Status& status) {
   if (status) {
     call.responder->resolve(nullptr);
@@ -68,60 +53,71 @@ void send_desktop_notification(shell::App& app, Invocation& call) {
       {std::move(*title), std::move(*body), std::move(*alert_id)}, call.responder);
 }
 
-void dispatch_sync(shell::App& app, Invocation& call) {
-  const std::string& name = call.command;
-  if (name == "native_notification_available") return call.responder->resolve(true);
-  if (name == "show_current_window_when_ready") {
-    auto window = calling_window(call);
-    if (!window) return call.responder->reject(window.error());
-    return answer(call, show_current_window_when_ready(**window));
-  }
-  if (name == "close_current_window") {
-    auto window = calling_window(call);
-    if (!window) return call.responder->reject(window.error());
-    return answer(call, close_current_window(app, **window));
-  }
-  if (name == "send_desktop_notification") return send_desktop_notification(app, call);
-  if (name == "set_window_opacity") {
-    auto window = calling_window(call);
-    if (!window) return call.responder->reject(window.error());
-    auto opacity = read_argument<double>(call.args, name, "opacity");
+// Runs the body on the calling window; without one the call fails with the argument error.
+template <class Body>
+void with_calling_window(Invocation& call, Body&& body) {
+  auto window = calling_window(call);
+  if (!window) return call.responder->reject(window.error());
+  body(**window);
+}
+
+void native_notification_available(shell::App&, Invocation& call) { call.responder->resolve(true); }
+
+void show_when_ready(shell::App&, Invocation& call) {
+  with_calling_window(
+      call, [&](shell::Window& window) { answer(call, show_current_window_when_ready(window)); });
+}
+
+void close_current(shell::App& app, Invocation& call) {
+  with_calling_window(
+      call, [&](shell::Window& window) { answer(call, close_current_window(app, window)); });
+}
+
+// `set_window_opacity`: `window`, `opacity`, then `opacityStyles`.
+void set_opacity(shell::App& app, Invocation& call) {
+  with_calling_window(call, [&](shell::Window& window) {
+    auto opacity = read_argument<double>(call.args, call.command, "opacity");
     if (!opacity) return call.responder->reject(opacity.error());
     auto* styles = app.state().try_get<windows::WindowOpacityStyles>();
     if (!styles) return call.responder->reject(shell::missing_state_text("opacityStyles"));
-    shell::LayeredWindow* layered = (*window)->layered();
+    shell::LayeredWindow* layered = window.layered();
     if (!layered) return call.responder->reject(windows::kOpacityChangeFailedText);
-    return answer(call, windows::set_window_opacity(*layered, *styles, *opacity));
-  }
-  if (name == "set_current_window_always_on_top") {
-    auto window = calling_window(call);
-    if (!window) return call.responder->reject(window.error());
-    auto enabled = read_argument<bool>(call.args, name, "enabled");
-    if (!enabled) return call.responder->reject(enabled.error());
-    return answer(call, set_current_window_always_on_top(app, **window, *enabled));
-  }
-  if (name == "open_external_url" || name == "open_link_window") {
-    auto url = read_argument<std::string>(call.args, name, "url");
-    if (!url) return call.responder->reject(url.error());
-    return answer(call, open_external_url(app, *url));
-  }
-  if (name == "open_game_window") return answer(call, open_game_page(app));
+    answer(call, windows::set_window_opacity(*layered, *styles, *opacity));
+  });
 }
 
-// `http_request`, on a worker: the shared client, then the request record.
+void set_always_on_top(shell::App& app, Invocation& call) {
+  with_calling_window(call, [&](shell::Window& window) {
+    auto enabled = read_argument<bool>(call.args, call.command, "enabled");
+    if (!enabled) return call.responder->reject(enabled.error());
+    answer(call, set_current_window_always_on_top(app, window, *enabled));
+  });
+}
+
+void open_link(shell::App& app, Invocation& call) {
+  auto url = read_argument<std::string>(call.args, call.command, "url");
+  if (!url) return call.responder->reject(url.error());
+  answer(call, open_external_url(app, *url));
+}
+
+void open_game(shell::App& app, Invocation& call) { answer(call, open_game_page(app)); }
+
+// `http_request`: the shared client, then the request record; the relay thread answers.
 void relay_http_request(shell::App& app, Invocation& call) {
   auto* state = app.state().try_get<relay::HttpState>();
   if (!state) return call.responder->reject(shell::missing_state_text("HttpState"));
   auto raw = read_argument<Json>(call.args, call.command, "request");
   if (!raw) return call.responder->reject(raw.error());
-  auto request = relay::read_http_request(raw->dump());
+  auto request = relay::read_http_request_value(*raw);
   if (!request) {
     return call.responder->reject(
         shell::argument_error_text(call.command, "request", request.error()));
   }
-  auto response = relay::http_request(*state, *request);
-  if (!response) return call.responder->reject(response.error());
-  call.responder->resolve(Json::parse(*response));
+  relay::start_http_request(*state, *request,
+                            [responder = call.responder](relay::HttpAnswer response) {
+                              if (!response) return responder->reject(response.error());
+                              responder->resolve_ordered(*response);
+                            });
 }
 
 // `open_reply_window`, on the blocking pool: `app` (the task's own), then the code.
@@ -144,37 +140,55 @@ void open_sticky_note(shell::App& app, Invocation& call) {
   answer(call, windows::open_sticky_note(app, *note_id, *x, *y, *always_on_top));
 }
 
-void dispatch_async(shell::App& app, TaskPools& pools, Invocation& call) {
-  // The task owns the call; the responder answers from whichever thread the task ends on.
-  auto task = [&app, call = std::move(call)]() mutable {
-    if (call.command == "http_request") return relay_http_request(app, call);
-    if (call.command == "open_reply_window") return open_reply_window(app, call);
-    open_sticky_note(app, call);
-  };
-  if (call.command == "http_request") {
-    asio::post(pools.workers, std::move(task));
-  } else {
-    asio::post(pools.blocking, std::move(task));
+// The twelve commands: each name once, where it runs and its handler.
+constexpr std::array<HostCommand, 12> kHostCommands = {{
+    {"http_request", RunsOn::kRelayThread, relay_http_request},
+    {"native_notification_available", RunsOn::kUiThread, native_notification_available},
+    {"send_desktop_notification", RunsOn::kUiThread, send_desktop_notification},
+    {"set_window_opacity", RunsOn::kUiThread, set_opacity},
+    {"set_current_window_always_on_top", RunsOn::kUiThread, set_always_on_top},
+    {"open_external_url", RunsOn::kUiThread, open_link},
+    {"open_link_window", RunsOn::kUiThread, open_link},
+    {"open_game_window", RunsOn::kUiThread, open_game},
+    {"open_reply_window", RunsOn::kBlockingPool, open_reply_window},
+    {"open_sticky_note", RunsOn::kBlockingPool, open_sticky_note},
+    {"show_current_window_when_ready", RunsOn::kUiThread, show_when_ready},
+    {"close_current_window", RunsOn::kUiThread, close_current},
+}};
+
+constexpr const char* kTaskFailedText = "명령을 처리하다 멈췄어요.";
+
+// Runs the handler; an exception becomes the call's failure instead of leaving the thread.
+void run_guarded(const HostCommand& command, shell::App& app, Invocation& call) {
+  try {
+    command.run(app, call);
+  } catch (const std::exception&) {
+    call.responder->reject(kTaskFailedText);
   }
 }
 
 }  // namespace
 
-bool is_host_command(std::string_view name) {
-  for (std::string_view command : kCommands) {
-    if (command == name) return true;
+const HostCommand* find_host_command(std::string_view name) {
+  for (const HostCommand& command : kHostCommands) {
+    if (command.name == name) return &command;
   }
-  return false;
+  return nullptr;
 }
 
+bool is_host_command(std::string_view name) { return find_host_command(name) != nullptr; }
+
 bool invoke_dispatch(shell::App& app, TaskPools& pools, Invocation& call) {
-  if (!is_host_command(call.command)) return false;
-  if (call.command == "http_request" || call.command == "open_reply_window" ||
-      call.command == "open_sticky_note") {
-    dispatch_async(app, pools, call);
-  } else {
-    dispatch_sync(app, call);
+  const HostCommand* command = find_host_command(call.command);
+  if (!command) return false;
+  if (command->runs_on != RunsOn::kBlockingPool) {
+    run_guarded(*command, app, call);
+    return true;
   }
+  // The task owns the call; the responder answers from whichever thread the task ends on.
+  asio::post(pools.blocking, [command, &app, call = std::move(call)]() mutable {
+    run_guarded(*command, app, call);
+  });
   return true;
 }
 

@@ -1,4 +1,5 @@
-// The host's command dispatcher: the twelve commands pages may call, their arguments and kinds.
+// The host's command dispatcher and its table: the twelve commands pages may call, where each runs
+// and its handler. The dispatcher runs on the UI thread.
 #pragma once
 
 #include <memory>
@@ -10,12 +11,24 @@
 
 namespace pomizell::commands {
 
-// The two pools the asynchronous commands run on.
+// The pool the window work of the two window commands runs on; the server relay has a thread of
+// its own (see relay/http_client.h).
 struct TaskPools {
-  asio::thread_pool workers{2};   // asynchronous tasks (the server relay)
-  asio::thread_pool blocking{4};  // window work of the two window commands
+  asio::thread_pool blocking{4};
 };
 
+// Where a command runs: on the UI thread before the dispatcher returns; started there and answered
+// by the relay thread; or as a task on the blocking pool.
+enum class RunsOn { kUiThread, kRelayThread, kBlockingPool };
+
+struct HostCommand {
+  std::string_view name;
+  RunsOn runs_on;
+  void (*run)(shell::App& app, shell::Invocation& call);
+};
+
+// The command of that exact name (case-sensitive), or nullptr.
+const HostCommand* find_host_command(std::string_view name);
 bool is_host_command(std::string_view name);
 
 // Answers the call and returns true when its name is one of the twelve; false otherwise, and the

@@ -1,8 +1,14 @@
 #include "relay/http_client.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <mutex>
 #include <string_view>
+#include <system_error>
+
+#include "common/thread_name.h"
 
 namespace pomizell::relay {
 namespace {
@@ -57,30 +63,54 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<TransferState*>(user)->response.body.append(data, size * count);
-  return size * count;
+  auto* state = static_cast<TransferState*>(user);
+  const size_t length = size * count;
+  // Returning less than was given ends the transfer as a failure while reading the body.
+  if (state->response.body.size() + length > kMaxBodyBytes) return 0;
+  try {
+    state->response.body.append(data, length);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  return length;
+}
+
+long milliseconds_left(Deadline deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return std::max<long>(1, static_cast<long>(left.count()));
 }
 
 }  // namespace
+
+struct HttpState::Client::Transfer {
+  explicit Transfer(ClientRequest client_request) : request(std::move(client_request)) {}
+  ClientRequest request;
+  Deadline deadline;
+  TransferDone done;
+  CurlEasy easy;
+  CurlSlist headers;
+  TransferState state;
+};
 
 std::unique_ptr<HttpState::Client> HttpState::Client::create(HttpStateOptions options) {
   if (!curl_ready()) return nullptr;
   std::unique_ptr<Client> client(new Client());
   client->options_ = std::move(options);
   client->share_.reset(curl_share_init());
-  if (!client->share_) return nullptr;
+  client->multi_.reset(curl_multi_init());
+  if (!client->share_ || !client->multi_) return nullptr;
   CURLSH* share = client->share_.get();
   bool ok = curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Client::lock) == CURLSHE_OK &&
             curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Client::unlock) == CURLSHE_OK &&
             curl_share_setopt(share, CURLSHOPT_USERDATA, client.get()) == CURLSHE_OK;
-  // No CURL_LOCK_DATA_CONNECT: connections stay with the pooled handle that opened them. A shared
-  // connection cache is unsafe across threads, and each transfer trims it to its own MAXCONNECTS
-  // (5) counting the connections in use, so with more calls in flight than that every connection
-  // was closed as soon as its call ended.
+  // Connections stay in the multi handle's own cache, used by the relay thread alone.
   for (curl_lock_data data :
        {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
     ok = ok && curl_share_setopt(share, CURLSHOPT_SHARE, data) == CURLSHE_OK;
   }
+  // Enough open connections for every poll of the page at once.
+  ok = ok && curl_multi_setopt(client->multi_.get(), CURLMOPT_MAXCONNECTS, 32L) == CURLM_OK;
   if (!ok) return nullptr;
   for (const std::string& entry : client->options_.extra_resolve) {
     curl_slist* appended = curl_slist_append(client->resolve_.get(), entry.c_str());
@@ -88,34 +118,23 @@ std::unique_ptr<HttpState::Client> HttpState::Client::create(HttpStateOptions op
     (void)client->resolve_.release();
     client->resolve_.reset(appended);
   }
+  try {
+    client->thread_ = std::thread([raw = client.get()] { raw->run(); });
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
   return client;
 }
 
-HttpState::Client::~Client() {
-  // Handles go before the share they are attached to.
-  idle_.clear();
-}
+HttpState::Client::~Client() { stop(); }
 
-CurlEasy HttpState::Client::acquire() {
+void HttpState::Client::stop() {
   {
-    std::lock_guard lock(pool_mutex_);
-    if (!idle_.empty()) {
-      CurlEasy easy = std::move(idle_.back());
-      idle_.pop_back();
-      // Options go back to their defaults; open connections, the share and its cookies stay.
-      curl_easy_reset(easy.get());
-      return easy;
-    }
+    std::lock_guard lock(queue_mutex_);
+    stopping_ = true;
   }
-  CurlEasy easy(curl_easy_init());
-  if (easy && curl_easy_setopt(easy.get(), CURLOPT_SHARE, share_.get()) != CURLE_OK) easy.reset();
-  return easy;
-}
-
-void HttpState::Client::release(CurlEasy easy) {
-  constexpr size_t kMaxIdleHandles = 8;
-  std::lock_guard lock(pool_mutex_);
-  if (idle_.size() < kMaxIdleHandles) idle_.push_back(std::move(easy));
+  if (multi_) curl_multi_wakeup(multi_.get());
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
 void HttpState::Client::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
@@ -126,18 +145,24 @@ void HttpState::Client::unlock(CURL*, curl_lock_data data, void* self) {
   static_cast<Client*>(self)->locks_[data].unlock();
 }
 
-bool HttpState::Client::configure(CURL* easy, const ClientRequest& request, curl_slist* headers,
-                                  long timeout_ms) const {
+bool HttpState::Client::configure(Transfer& transfer) const {
+  CURL* easy = transfer.easy.get();
+  const ClientRequest& request = transfer.request;
   const std::string user_agent(kUserAgent);
   bool ok =
+      curl_easy_setopt(easy, CURLOPT_SHARE, share_.get()) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent.c_str()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get()) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.state) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.state) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.token().c_str()) == CURLE_OK;
   if (resolve_) ok = ok && curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_.get()) == CURLE_OK;
   if (!options_.extra_ca_file.empty()) {
@@ -156,54 +181,138 @@ bool HttpState::Client::configure(CURL* easy, const ClientRequest& request, curl
   return ok;
 }
 
-TransferResult HttpState::Client::send(const ClientRequest& request, long timeout_ms) {
-  CurlEasy easy = acquire();
-  if (!easy) return {};
-  TransferResult result = transfer(easy.get(), request, timeout_ms);
-  release(std::move(easy));
-  return result;
-}
-
-TransferResult HttpState::Client::transfer(CURL* easy, const ClientRequest& request,
-                                           long timeout_ms) const {
+std::unique_ptr<HttpState::Client::Transfer> HttpState::Client::prepare(ClientRequest request,
+                                                                        Deadline deadline,
+                                                                        TransferDone done) {
+  auto transfer = std::make_unique<Transfer>(std::move(request));
+  transfer->deadline = deadline;
+  transfer->done = std::move(done);
+  // A handle of its own for each transfer: a reused one kept libcurl's cookie header lists.
+  transfer->easy.reset(curl_easy_init());
+  if (!transfer->easy) return transfer;
   CurlSlist headers(curl_slist_append(nullptr, std::string(kAcceptHeader).c_str()));
   const auto add_header = [&headers](const char* header) {
     if (!headers) return;
     curl_slist* appended = curl_slist_append(headers.get(), header);
     if (!appended) headers.reset();
   };
-  add_header(request.json_body ? "Content-Type: application/json" : "Content-Type:");
+  add_header(transfer->request.json_body ? "Content-Type: application/json" : "Content-Type:");
   add_header("Expect:");
-  if (!headers) return {};
+  transfer->headers = std::move(headers);
+  if (!transfer->headers || !configure(*transfer)) transfer->easy.reset();
+  return transfer;
+}
 
-  TransferState state;
-  const bool configured = configure(easy, request, headers.get(), timeout_ms) &&
-                          curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
-                          curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state) == CURLE_OK &&
-                          curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
-                          curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state) == CURLE_OK;
-  if (!configured) return {};
-
-  // The header list must outlive the transfer and not a later reuse of the handle.
-  const bool performed = curl_easy_perform(easy) == CURLE_OK;
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-  if (!performed) {
-    return {std::nullopt,
-            state.head_complete ? TransferFailure::kDuringBody : TransferFailure::kBeforeHead};
+void HttpState::Client::start(ClientRequest request, Deadline deadline, TransferDone done) {
+  std::unique_ptr<Transfer> transfer;
+  try {
+    transfer = prepare(std::move(request), deadline, done);
+  } catch (const std::exception&) {
+    return done({});
   }
+  if (!transfer->easy) return transfer->done({});
+  {
+    std::lock_guard lock(queue_mutex_);
+    if (!stopping_) {
+      queued_.push_back(std::move(transfer));
+    }
+  }
+  if (transfer) return transfer->done({std::nullopt, TransferFailure::kStopped});
+  curl_multi_wakeup(multi_.get());
+}
+
+TransferResult HttpState::Client::send(const ClientRequest& request, Deadline deadline) {
+  std::promise<TransferResult> answer;
+  std::future<TransferResult> answered = answer.get_future();
+  start(request, deadline,
+        [&answer](TransferResult result) { answer.set_value(std::move(result)); });
+  return answered.get();
+}
+
+void HttpState::Client::admit_queued() {
+  std::vector<std::unique_ptr<Transfer>> admitted;
+  {
+    std::lock_guard lock(queue_mutex_);
+    admitted.swap(queued_);
+  }
+  for (auto& transfer : admitted) {
+    // The limit counts from the call, not from the moment the transfer starts.
+    CURL* easy = transfer->easy.get();
+    if (curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds_left(transfer->deadline)) !=
+            CURLE_OK ||
+        curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
+      transfer->done({});
+      continue;
+    }
+    running_.push_back(std::move(transfer));
+  }
+}
+
+void HttpState::Client::finish(CURL* easy, CURLcode code) {
+  auto it = std::find_if(running_.begin(), running_.end(),
+                         [easy](const auto& transfer) { return transfer->easy.get() == easy; });
+  if (it == running_.end()) return;
+  std::unique_ptr<Transfer> transfer = std::move(*it);
+  running_.erase(it);
+  curl_multi_remove_handle(multi_.get(), easy);
+
+  TransferResult result;
   long status = 0;
   char* effective_url = nullptr;
-  if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
-      curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective_url) != CURLE_OK ||
-      !effective_url || status <= 0 || status > 0xFFFF) {
-    return {std::nullopt, TransferFailure::kBeforeHead};
+  if (code != CURLE_OK) {
+    result.failure =
+        transfer->state.head_complete ? TransferFailure::kDuringBody : TransferFailure::kBeforeHead;
+  } else if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+             curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective_url) == CURLE_OK &&
+             effective_url && status > 0 && status <= 0xFFFF) {
+    transfer->state.response.status = static_cast<uint16_t>(status);
+    transfer->state.response.effective_url = effective_url;
+    result.response = std::move(transfer->state.response);
   }
-  state.response.status = static_cast<uint16_t>(status);
-  state.response.effective_url = effective_url;
-  return {std::move(state.response), TransferFailure::kBeforeHead};
+  transfer->done(std::move(result));
+}
+
+void HttpState::Client::end_all(TransferFailure failure) {
+  {
+    std::lock_guard lock(queue_mutex_);
+    for (auto& transfer : queued_) running_.push_back(std::move(transfer));
+    queued_.clear();
+  }
+  for (auto& transfer : running_) {
+    curl_multi_remove_handle(multi_.get(), transfer->easy.get());
+    transfer->done({std::nullopt, failure});
+  }
+  running_.clear();
+}
+
+void HttpState::Client::run() {
+  name_current_thread("pomizell-relay");
+  for (;;) {
+    {
+      std::lock_guard lock(queue_mutex_);
+      if (stopping_) break;
+    }
+    admit_queued();
+    int running = 0;
+    curl_multi_perform(multi_.get(), &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      try {
+        finish(message->easy_handle, message->data.result);
+      } catch (const std::exception&) {
+        // The answer could not be made; the caller's own guard answers for it.
+      }
+    }
+    curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
+  }
+  end_all(TransferFailure::kStopped);
 }
 
 HttpState::HttpState(std::unique_ptr<Client> client) : client_(std::move(client)) {}
+void HttpState::stop() {
+  if (client_) client_->stop();
+}
 HttpState::HttpState(HttpState&&) noexcept = default;
 HttpState& HttpState::operator=(HttpState&&) noexcept = default;
 HttpState::~HttpState() = default;

@@ -1,12 +1,20 @@
-// The shared libcurl client inside HttpState and the one request it sends for the relay.
+// The shared libcurl client inside HttpState: one relay thread drives every transfer of the run
+// through libcurl's multi interface, so calls never wait for each other. Open connections stay in
+// the multi handle's cache and are reused; cookies, DNS answers and TLS sessions are shared too.
+// start() and send() may be called from any thread; every callback runs on the relay thread.
 #pragma once
 
 #include <curl/curl.h>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "relay/http_method.h"
@@ -17,6 +25,9 @@ namespace pomizell::relay {
 struct CurlEasyCleanup {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
+struct CurlMultiCleanup {
+  void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
 struct CurlShareCleanup {
   void operator()(CURLSH* handle) const { curl_share_cleanup(handle); }
 };
@@ -24,8 +35,14 @@ struct CurlSlistFree {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
+using CurlMulti = std::unique_ptr<CURLM, CurlMultiCleanup>;
 using CurlShare = std::unique_ptr<CURLSH, CurlShareCleanup>;
 using CurlSlist = std::unique_ptr<curl_slist, CurlSlistFree>;
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// A response body larger than this is not read: no endpoint answers with more than a fraction.
+inline constexpr std::size_t kMaxBodyBytes = 16u << 20;
 
 struct ClientRequest {
   HttpMethod method;
@@ -40,42 +57,54 @@ struct ClientResponse {
   std::string body;
 };
 
-enum class TransferFailure { kBeforeHead, kDuringBody };
+enum class TransferFailure { kBeforeHead, kDuringBody, kStopped };
 
 struct TransferResult {
   std::optional<ClientResponse> response;
   TransferFailure failure = TransferFailure::kBeforeHead;
 };
 
+using TransferDone = std::function<void(TransferResult)>;
+
 class HttpState::Client {
  public:
   static std::unique_ptr<Client> create(HttpStateOptions options);
   ~Client();
 
-  // Sends one request and reads the whole answer; redirects are not followed.
-  TransferResult send(const ClientRequest& request, long timeout_ms);
+  // Starts one request that must end by `deadline`; redirects are not followed. `done` is called
+  // exactly once, on the relay thread, or on this thread when the client has stopped.
+  void start(ClientRequest request, Deadline deadline, TransferDone done);
+  // start(), waiting for the answer.
+  TransferResult send(const ClientRequest& request, Deadline deadline);
+  // Ends every transfer in flight (each answers kStopped), refuses new ones, ends the thread.
+  void stop();
 
  private:
+  struct Transfer;
+
   Client() = default;
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
   static void unlock(CURL*, curl_lock_data data, void* self);
-  TransferResult transfer(CURL* easy, const ClientRequest& request, long timeout_ms) const;
-  bool configure(CURL* easy, const ClientRequest& request, curl_slist* headers,
-                 long timeout_ms) const;
+  std::unique_ptr<Transfer> prepare(ClientRequest request, Deadline deadline, TransferDone done);
+  bool configure(Transfer& transfer) const;
 
-  // A handle of the pool, reset, or a new one on the share; nullptr when none can be made.
-  CurlEasy acquire();
-  void release(CurlEasy easy);
+  void run();
+  void admit_queued();
+  void finish(CURL* easy, CURLcode code);
+  void end_all(TransferFailure failure);
 
   HttpStateOptions options_;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
   CurlShare share_;
   CurlSlist resolve_;
-  // Idle easy handles with their open connections. libcurl's shared connection cache is not safe
-  // across threads (a known libcurl bug), so connections are reused by reusing the handle that
-  // holds them, one thread at a time.
-  std::mutex pool_mutex_;
-  std::vector<CurlEasy> idle_;
+  CurlMulti multi_;
+
+  std::mutex queue_mutex_;
+  std::vector<std::unique_ptr<Transfer>> queued_;
+  bool stopping_ = false;
+  // Relay thread only.
+  std::vector<std::unique_ptr<Transfer>> running_;
+  std::thread thread_;
 };
 
 }  // namespace pomizell::relay

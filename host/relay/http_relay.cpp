@@ -1,5 +1,9 @@
 #include "relay/http_relay.h"
 
+#include <chrono>
+#include <exception>
+#include <future>
+
 #include "relay/http_client.h"
 #include "relay/server_allowlist.h"
 #include "url/percent_encoding.h"
@@ -21,40 +25,68 @@ std::string compact_sorted_json(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string write_response(uint16_t status, const std::string& body,
-                           const std::string& content_type, const std::string& final_url) {
+nlohmann::ordered_json write_response(uint16_t status, std::string body, std::string content_type,
+                                      std::string final_url) {
   nlohmann::ordered_json response;
   response["status"] = status;
-  response["body"] = body;
-  response["contentType"] = content_type;
-  response["finalUrl"] = final_url;
-  return response.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  response["body"] = std::move(body);
+  response["contentType"] = std::move(content_type);
+  response["finalUrl"] = std::move(final_url);
+  return response;
+}
+
+HttpAnswer answer_of(const HttpMethod& method, TransferResult transfer) {
+  if (!transfer.response) {
+    switch (transfer.failure) {
+      case TransferFailure::kDuringBody:
+        return fail(std::string(kReadFailedText));
+      case TransferFailure::kStopped:
+        return fail(std::string(kStoppedText));
+      case TransferFailure::kBeforeHead:
+        break;
+    }
+    return fail(std::string(kConnectFailedText));
+  }
+  ClientResponse& response = *transfer.response;
+  Result<url::Url> final_url = validate_server_url(response.effective_url);
+  if (!final_url) return final_url.failure();
+  if (!is_allowed_api_method(*final_url, method)) return fail(std::string(kRedirectedText));
+  return write_response(response.status, url::to_valid_utf8(response.body),
+                        content_type_of(response.first_content_type), final_url->href());
 }
 
 }  // namespace
 
-Result<std::string> http_request(HttpState& state, const HttpRequest& request) {
+void start_http_request(HttpState& state, const HttpRequest& request,
+                        std::function<void(HttpAnswer)> done) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
   Result<url::Url> url = validate_server_url(request.url);
-  if (!url) return url.failure();
+  if (!url) return done(url.failure());
   const std::optional<HttpMethod> method = HttpMethod::parse(request.method);
-  if (!method) return fail(std::string(kUnsupportedMethodText));
-  if (!is_allowed_api_method(*url, *method)) return fail(std::string(kMethodNotAllowedText));
+  if (!method) return done(fail(std::string(kUnsupportedMethodText)));
+  if (!is_allowed_api_method(*url, *method)) return done(fail(std::string(kMethodNotAllowedText)));
 
   ClientRequest client_request{*method, url->href(), std::nullopt};
   if (request.body) client_request.json_body = compact_sorted_json(*request.body);
-  TransferResult transfer = state.client().send(client_request, kRequestTimeoutMs);
-  if (!transfer.response) {
-    return fail(std::string(transfer.failure == TransferFailure::kDuringBody ? kReadFailedText
-                                                                             : kConnectFailedText));
-  }
-  const ClientResponse& response = *transfer.response;
+  state.client().start(std::move(client_request), deadline,
+                       [method = *method, done = std::move(done)](TransferResult transfer) {
+                         HttpAnswer answer = fail(std::string(kReadFailedText));
+                         try {
+                           answer = answer_of(method, std::move(transfer));
+                         } catch (const std::exception&) {
+                           // For example a body too large to copy: the text stands.
+                         }
+                         done(std::move(answer));
+                       });
+}
 
-  Result<url::Url> final_url = validate_server_url(response.effective_url);
-  if (!final_url) return final_url.failure();
-  if (!is_allowed_api_method(*final_url, *method)) return fail(std::string(kRedirectedText));
-
-  return write_response(response.status, url::to_valid_utf8(response.body),
-                        content_type_of(response.first_content_type), final_url->href());
+HttpAnswer http_request(HttpState& state, const HttpRequest& request) {
+  std::promise<HttpAnswer> answer;
+  std::future<HttpAnswer> answered = answer.get_future();
+  start_http_request(state, request,
+                     [&answer](HttpAnswer result) { answer.set_value(std::move(result)); });
+  return answered.get();
 }
 
 }  // namespace pomizell::relay

@@ -1,7 +1,10 @@
 // The relay command http_request: one allowlisted request to the server on the shared client.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "common/result.h"
 #include "relay/http_request_reader.h"
@@ -15,13 +18,22 @@ inline constexpr std::string_view kMethodNotAllowedText =
 inline constexpr std::string_view kConnectFailedText = "포미젤 서버에 연결하지 못했어요.";
 inline constexpr std::string_view kRedirectedText = "서버가 허용되지 않는 주소로 이동했어요.";
 inline constexpr std::string_view kReadFailedText = "서버 응답을 읽지 못했어요.";
+inline constexpr std::string_view kStoppedText = "프로그램이 끝나는 중이라 요청을 멈췄어요.";
 
-// The limit from the start of connecting until the last body byte.
+// The limit from the call until the last body byte.
 inline constexpr long kRequestTimeoutMs = 15'000;
 
-// Sends the request and answers the HttpResponse as compact JSON text with the keys status, body,
-// contentType, finalUrl in that order; or fails with one of the seven user-facing texts. Blocks
-// until the answer is read: call it on a worker thread. Any number of calls may run at once.
-Result<std::string> http_request(HttpState& state, const HttpRequest& request);
+// The HttpResponse with the keys status, body, contentType, finalUrl in that order, or one of the
+// relay's user-facing texts.
+using HttpAnswer = Result<nlohmann::ordered_json>;
+
+// Starts the request and returns at once; `done` gets the answer exactly once, on the relay thread
+// (or on this thread for a request refused before it is sent). Any number of calls may run at once
+// and none waits for another.
+void start_http_request(HttpState& state, const HttpRequest& request,
+                        std::function<void(HttpAnswer)> done);
+
+// start_http_request, waiting for the answer.
+HttpAnswer http_request(HttpState& state, const HttpRequest& request);
 
 }  // namespace pomizell::relay

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "common/json_reader.h"
+
 namespace pomizell::relay {
 namespace {
 
@@ -41,30 +43,37 @@ std::optional<OrderedJson> parse_noting_duplicate_field(std::string_view text,
 }
 
 // How the reader names a value it did not expect.
-std::string describe(const OrderedJson& value) {
+template <class JsonType>
+std::string describe(const JsonType& value) {
   switch (value.type()) {
-    case OrderedJson::value_t::null:
+    case JsonType::value_t::null:
       return "null";
-    case OrderedJson::value_t::boolean:
+    case JsonType::value_t::boolean:
       return "boolean `" + value.dump() + "`";
-    case OrderedJson::value_t::number_integer:
-    case OrderedJson::value_t::number_unsigned:
+    case JsonType::value_t::number_integer:
+    case JsonType::value_t::number_unsigned:
       return "integer `" + value.dump() + "`";
-    case OrderedJson::value_t::number_float:
+    case JsonType::value_t::number_float:
       return "floating point `" + value.dump() + "`";
-    case OrderedJson::value_t::string:
+    case JsonType::value_t::string:
       return "string " + value.dump();
-    case OrderedJson::value_t::array:
+    case JsonType::value_t::array:
       return "sequence";
-    case OrderedJson::value_t::object:
+    case JsonType::value_t::object:
       return "map";
     default:
       return "value";
   }
 }
 
-Failure invalid_type(const OrderedJson& value, std::string_view expected) {
+template <class JsonType>
+Failure invalid_type(const JsonType& value, std::string_view expected) {
   return fail("invalid type: " + describe(value) + ", expected " + std::string(expected));
+}
+
+std::optional<nlohmann::json> body_of(const nlohmann::json& value) {
+  if (value.is_null()) return std::nullopt;
+  return value;
 }
 
 std::optional<nlohmann::json> body_of(const OrderedJson& value) {
@@ -74,7 +83,8 @@ std::optional<nlohmann::json> body_of(const OrderedJson& value) {
                                nullptr, false);
 }
 
-Result<HttpRequest> read_array_form(const OrderedJson& array) {
+template <class JsonType>
+Result<HttpRequest> read_array_form(const JsonType& array) {
   if (array.size() < 3) {
     return fail("invalid length " + std::to_string(array.size()) + ", expected " +
                 std::string(kExpectedRecord) + " with 3 elements");
@@ -85,17 +95,19 @@ Result<HttpRequest> read_array_form(const OrderedJson& array) {
   }
   if (!array[0].is_string()) return invalid_type(array[0], "a string");
   if (!array[1].is_string()) return invalid_type(array[1], "a string");
-  return HttpRequest{array[0].get<std::string>(), array[1].get<std::string>(), body_of(array[2])};
+  return HttpRequest{array[0].template get<std::string>(), array[1].template get<std::string>(),
+                     body_of(array[2])};
 }
 
-Result<HttpRequest> read_object_form(const OrderedJson& object) {
+template <class JsonType>
+Result<HttpRequest> read_object_form(const JsonType& object) {
   std::optional<std::string> method;
   std::optional<std::string> url;
   std::optional<nlohmann::json> body;
   for (const auto& [key, value] : object.items()) {
     if (key == "method" || key == "url") {
       if (!value.is_string()) return invalid_type(value, "a string");
-      (key == "method" ? method : url) = value.get<std::string>();
+      (key == "method" ? method : url) = value.template get<std::string>();
     } else if (key == "body") {
       body = body_of(value);
     }
@@ -108,6 +120,9 @@ Result<HttpRequest> read_object_form(const OrderedJson& object) {
 }  // namespace
 
 Result<HttpRequest> read_http_request(std::string_view request_json) {
+  if (scan_json_text(request_json, kMaxJsonDepth) == JsonReadError::kTooDeep) {
+    return fail("nested too deeply");
+  }
   std::optional<std::string> duplicate;
   const std::optional<OrderedJson> value = parse_noting_duplicate_field(request_json, duplicate);
   if (!value) return fail("invalid JSON text");
@@ -115,6 +130,16 @@ Result<HttpRequest> read_http_request(std::string_view request_json) {
   if (!value->is_object()) return invalid_type(*value, kExpectedRecord);
   if (duplicate) return fail("duplicate field `" + *duplicate + "`");
   return read_object_form(*value);
+}
+
+}  // namespace pomizell::relay
+
+namespace pomizell::relay {
+
+Result<HttpRequest> read_http_request_value(const nlohmann::json& request) {
+  if (request.is_array()) return read_array_form(request);
+  if (!request.is_object()) return invalid_type(request, kExpectedRecord);
+  return read_object_form(request);
 }
 
 }  // namespace pomizell::relay

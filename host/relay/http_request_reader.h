@@ -24,4 +24,8 @@ struct HttpRequest {
 // given twice must be refused, which a parsed object no longer shows.
 Result<HttpRequest> read_http_request(std::string_view request_json);
 
+// Reads the parsed `request` argument of a page call, whose reader has refused repeated keys
+// already; the failure texts are those of the text form.
+Result<HttpRequest> read_http_request_value(const nlohmann::json& request);
+
 }  // namespace pomizell::relay

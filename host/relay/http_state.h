@@ -20,7 +20,8 @@ struct HttpStateOptions {
 };
 
 // Cookies live in memory only, shared by every request; DNS answers, TLS sessions and idle
-// connections are shared too, so requests on any thread reuse them. Safe to use from many threads.
+// connections are shared too, so requests from any thread reuse them. Safe to use from many
+// threads; the transfers themselves run on one relay thread of the client.
 class HttpState {
  public:
   static Result<HttpState> create(HttpStateOptions options = {});
@@ -31,6 +32,10 @@ class HttpState {
 
   class Client;
   Client& client() { return *client_; }
+
+  // At shutdown: every call in flight ends at once with its failure text and later calls fail
+  // too; the relay thread ends. Safe from any thread, more than once.
+  void stop();
 
  private:
   explicit HttpState(std::unique_ptr<Client> client);

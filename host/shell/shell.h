@@ -100,6 +100,10 @@ class Window {
   // Sends a page event to this window's page (only to listeners the page registered).
   virtual Status emit(const std::string& event, const Json& payload) = 0;
 
+  // The page's listeners of page events, as the event facility registers them. UI thread only.
+  virtual uint64_t add_page_listener(const std::string& event) = 0;
+  virtual void remove_page_listener(uint64_t id) = 0;
+
   // The window's translucency layer; none where the backend has no native window for it.
   virtual LayeredWindow* layered() { return nullptr; }
 };
@@ -222,6 +226,8 @@ class Responder {
  public:
   virtual ~Responder() = default;
   virtual void resolve(const Json& value) = 0;
+  // A value whose keys keep their order.
+  virtual void resolve_ordered(const nlohmann::ordered_json& value) { resolve(Json(value)); }
   virtual void reject(const std::string& text) = 0;
 };
 

@@ -67,8 +67,27 @@ function bodyBytes(route, entry) {
   return Buffer.from(route.body ?? "", "utf8");
 }
 
+// A large or endless body (streamBytes: a count, or -1 for no end), written as the client reads.
+async function stream(response, route) {
+  response.writeHead(route.status ?? 200, { "Content-Type": "application/json" });
+  const chunk = Buffer.alloc(64 * 1024, 0x61);
+  let left = route.streamBytes < 0 ? Infinity : route.streamBytes;
+  while (left > 0 && !response.destroyed) {
+    const part = left >= chunk.length ? chunk : chunk.subarray(0, left);
+    left -= part.length;
+    if (!response.write(part)) {
+      await new Promise((done) => {
+        response.once("drain", done);
+        response.once("close", done);
+      });
+    }
+  }
+  if (!response.destroyed) response.end();
+}
+
 async function answer(response, route, entry) {
   if (route.delayMs) await sleep(route.delayMs);
+  if (route.streamBytes !== undefined) return stream(response, route);
   const bytes = bodyBytes(route, entry);
   const headers = { ...(route.headers ?? {}) };
   if (route.json !== undefined || route.echo) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "fake_server.h"
+#include "relay/http_client.h"
 #include "relay/server_allowlist.h"
 
 namespace pomizell::relay {
@@ -36,17 +38,17 @@ class HttpRelayTest : public ::testing::Test {
 
   static std::string url(const std::string& path) { return server_->origin() + path; }
 
-  Result<std::string> send(const std::string& method, const std::string& path,
-                           std::optional<json> body = std::nullopt) {
+  HttpAnswer send(const std::string& method, const std::string& path,
+                  std::optional<json> body = std::nullopt) {
     return http_request(*state_, HttpRequest{method, url(path), std::move(body)});
   }
 
   // Sends and returns the parsed HttpResponse; fails the test when the command fails.
   json send_ok(const std::string& method, const std::string& path,
                std::optional<json> body = std::nullopt) {
-    const Result<std::string> result = send(method, path, std::move(body));
+    const HttpAnswer result = send(method, path, std::move(body));
     EXPECT_TRUE(result.ok()) << path << ": " << (result.ok() ? "" : result.error());
-    return result.ok() ? json::parse(*result) : json();
+    return result.ok() ? json(*result) : json();
   }
 
   static json route(const std::string& path, json fields) {
@@ -73,9 +75,9 @@ constexpr char kTelemetry[] = "/api/pomizell/desktop-telemetry";
 TEST_F(HttpRelayTest, AnswersTheResponseAsCompactJsonInKeyOrder) {
   server_->add_routes({route(
       kBgm, {{"body", "{\"tracks\":[]}"}, {"headers", {{"Content-Type", "application/json"}}}})});
-  const Result<std::string> result = send("GET", kBgm);
+  const HttpAnswer result = send("GET", kBgm);
   ASSERT_TRUE(result.ok()) << result.error();
-  EXPECT_EQ(*result,
+  EXPECT_EQ(result->dump(),
             "{\"status\":200,\"body\":\"{\\\"tracks\\\":[]}\",\"contentType\":"
             "\"application/json\",\"finalUrl\":\"" +
                 url(kBgm) + "\"}");
@@ -194,7 +196,7 @@ TEST_F(HttpRelayTest, RefusalsComeBeforeAnyRequest) {
       {"DELETE", url(kMessages), kMethodNotAllowedText},
   };
   for (const RefusalCase& test : cases) {
-    const Result<std::string> result =
+    const HttpAnswer result =
         http_request(*state_, HttpRequest{test.method, test.url, std::nullopt});
     ASSERT_FALSE(result.ok()) << test.method << " " << test.url;
     EXPECT_EQ(result.error(), test.expected) << test.method << " " << test.url;
@@ -249,7 +251,7 @@ TEST_F(HttpRelayTest, UntrustedCertificateOrNoServerFailsToConnect) {
   untrusted.extra_ca_file.clear();
   Result<HttpState> system_trust = HttpState::create(untrusted);
   ASSERT_TRUE(system_trust.ok());
-  const Result<std::string> tls =
+  const HttpAnswer tls =
       http_request(*system_trust, HttpRequest{"GET", url(kSnapshot), std::nullopt});
   ASSERT_FALSE(tls.ok());
   EXPECT_EQ(tls.error(), kConnectFailedText);
@@ -258,7 +260,7 @@ TEST_F(HttpRelayTest, UntrustedCertificateOrNoServerFailsToConnect) {
   nobody.extra_resolve = {std::string("orilune.example:1:127.0.0.1")};
   Result<HttpState> closed_port = HttpState::create(nobody);
   ASSERT_TRUE(closed_port.ok());
-  const Result<std::string> refused = http_request(
+  const HttpAnswer refused = http_request(
       *closed_port, HttpRequest{"GET", "https://orilune.example:1/api/pomizell/bgm", std::nullopt});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), kConnectFailedText);
@@ -271,8 +273,8 @@ TEST_F(HttpRelayTest, FifteenSecondLimitForTheHeadAndForTheBody) {
   const auto started = std::chrono::steady_clock::now();
   auto slow_head = std::async(std::launch::async, [this] { return send("GET", kBgm); });
   auto slow_body = std::async(std::launch::async, [this] { return send("GET", kSnapshot); });
-  const Result<std::string> head = slow_head.get();
-  const Result<std::string> body = slow_body.get();
+  const HttpAnswer head = slow_head.get();
+  const HttpAnswer body = slow_body.get();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ASSERT_FALSE(head.ok());
@@ -281,6 +283,65 @@ TEST_F(HttpRelayTest, FifteenSecondLimitForTheHeadAndForTheBody) {
   EXPECT_EQ(body.error(), kReadFailedText);
   EXPECT_GE(seconds, 14.5);
   EXPECT_LT(seconds, 19.0);
+}
+
+// The process's peak resident memory so far, in bytes.
+size_t peak_resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(HttpRelayTest, ConcurrentCallsDoNotWaitForEachOther) {
+  server_->add_routes({route(kBgm, {{"delayMs", 2'000}, {"body", "slow"}})});
+  auto started = std::chrono::steady_clock::now();
+  std::vector<std::future<HttpAnswer>> slow;
+  for (int i = 0; i < 8; ++i) {
+    slow.push_back(std::async(std::launch::async, [this] { return send("GET", kBgm); }));
+  }
+  for (auto& call : slow) EXPECT_TRUE(call.get().ok());
+  EXPECT_LT(seconds_since(started), 2.5) << "eight 2-second calls ran one after another";
+
+  server_->add_routes({route(kSnapshot, {{"delayMs", 20'000}, {"times", 1}})});
+  auto stuck = std::async(std::launch::async, [this] { return send("GET", kSnapshot); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(send("GET", kSnapshot).ok());
+  EXPECT_LT(seconds_since(started), 1.0) << "a fast call waited for a 20-second one";
+
+  // Stopping the client at shutdown ends the call in flight at once.
+  started = std::chrono::steady_clock::now();
+  state_->stop();
+  const HttpAnswer stopped = stuck.get();
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error(), kStoppedText);
+  EXPECT_LT(seconds_since(started), 1.0);
+  const HttpAnswer after_stop = send("GET", kSnapshot);
+  ASSERT_FALSE(after_stop.ok());
+  EXPECT_EQ(after_stop.error(), kStoppedText);
+}
+
+TEST_F(HttpRelayTest, ABodyPastTheLimitIsNotRead) {
+  const size_t at_rest = peak_resident_bytes();
+  server_->add_routes({route(kSnapshot, {{"streamBytes", kMaxBodyBytes}}),
+                       route(kBgm, {{"streamBytes", 200'000'000}, {"times", 1}}),
+                       route(kSnapshot, {{"streamBytes", -1}, {"times", 1}})});
+  for (const char* path : {kBgm, kSnapshot}) {
+    const HttpAnswer answer = send("GET", path);
+    ASSERT_FALSE(answer.ok()) << path;
+    EXPECT_EQ(answer.error(), kReadFailedText) << path;
+  }
+  EXPECT_LT(peak_resident_bytes() - at_rest, 100u << 20);
+  const HttpAnswer at_the_limit = send("GET", kSnapshot);
+  ASSERT_TRUE(at_the_limit.ok()) << at_the_limit.error();
+  EXPECT_EQ((*at_the_limit)["body"].get_ref<const std::string&>().size(), kMaxBodyBytes);
 }
 
 }  // namespace

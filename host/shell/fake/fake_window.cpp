@@ -228,6 +228,22 @@ Status FakeWindow::emit(const std::string& event, const Json& payload) {
   });
 }
 
+uint64_t FakeWindow::add_page_listener(const std::string& event) {
+  std::lock_guard lock(mutex_);
+  listeners_[next_listener_] = event;
+  return next_listener_++;
+}
+
+void FakeWindow::remove_page_listener(uint64_t id) {
+  std::lock_guard lock(mutex_);
+  listeners_.erase(id);
+}
+
+std::map<uint64_t, std::string> FakeWindow::page_listeners() const {
+  std::lock_guard lock(mutex_);
+  return listeners_;
+}
+
 // The monitor that holds the largest part of the window; none when it lies outside all of them.
 std::optional<Monitor> FakeWindow::monitor_under(const FakeWindowState& state,
                                                  const std::vector<Monitor>& monitors) {

@@ -83,6 +83,11 @@ class FakeWindow final : public Window, public std::enable_shared_from_this<Fake
   Status set_inner_size(PhysicalSize size) override;
   Status set_always_on_top(bool enabled) override;
   Status emit(const std::string& event, const Json& payload) override;
+  uint64_t add_page_listener(const std::string& event) override;
+  void remove_page_listener(uint64_t id) override;
+
+  // The events the page listens to, by listener id.
+  std::map<uint64_t, std::string> page_listeners() const;
 
   // Failure injection: the operation answers with the text, and changes nothing, until cleared.
   void fail(WindowOp op, std::string text = "가짜 창 작업이 실패했어요.");
@@ -127,6 +132,8 @@ class FakeWindow final : public Window, public std::enable_shared_from_this<Fake
   std::map<WindowOp, std::string> failures_;
   std::vector<std::string> calls_;
   std::vector<EmittedEvent> emitted_;
+  uint64_t next_listener_ = 1;
+  std::map<uint64_t, std::string> listeners_;
 };
 
 using FakeWindowPtr = std::shared_ptr<FakeWindow>;

@@ -12,19 +12,20 @@
 #include "shell/gtk/tray/gtk_tray.h"
 #include "shell/gtk/tray/process_identity.h"
 #include "shell/gtk/ui_thread.h"
-#include "shell/shell_texts.h"
 
 namespace pomizell::shell::gtk {
 namespace {
 
 constexpr const char* kNotFoundBody = "not found";
+constexpr const char* kNoFramesPolicy = "; frame-src 'none'";
 
 void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* app = static_cast<GtkShellApp*>(data);
   const config::AppContext& context = app->context();
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto served = assets::serve_asset(context.assets, path ? path : "/",
-                                    context.config.security.content_security_policy);
+  // The pages of this program use no frames; none may be loaded into them either.
+  const std::string policy = context.config.security.content_security_policy + kNoFramesPolicy;
+  auto served = assets::serve_asset(context.assets, path ? path : "/", policy);
   if (!served) {
     GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, kNotFoundBody));
     webkit_uri_scheme_request_finish_error(request, error.get());
@@ -112,7 +113,9 @@ Result<int> GtkShellApp::run(config::AppContext context) {
 
 Status GtkShellApp::start(config::AppContext context) {
   context_.emplace(std::move(context));
-  facility_commands_ = std::make_unique<Facilities>(*this);
+  page_calls_ = std::make_unique<PageCalls>(*this, *context_, has_facility(Facility::kUrlOpener));
+  page_calls_->set_host_commands(invoke_);
+  add_desktop_facilities(*this, *page_calls_);
 
   // One web context for every window, so all pages share one web storage that outlives the run.
   auto data_dir = app_data_dir();
@@ -251,33 +254,6 @@ Status GtkShellApp::create_tray(const TraySpec& spec) {
 
 void GtkShellApp::dispatch_window_event(GtkShellWindow& window, WindowEvent& event) {
   if (window_event_) window_event_(*this, window, event);
-}
-
-void GtkShellApp::handle_page_message(GtkShellWindow& window, const std::string& message,
-                                      std::shared_ptr<Responder> responder) {
-  Json parsed = Json::parse(message, nullptr, false);
-  if (!parsed.is_object() || !parsed.contains("command") || !parsed["command"].is_string()) {
-    return responder->reject("명령 형식이 올바르지 않아요.");
-  }
-  std::string command = parsed["command"].get<std::string>();
-  Json args = parsed.value("args", Json::object());
-  if (!args.is_object()) return responder->reject("명령 인자는 객체여야 해요: " + command);
-
-  // Admission is decided from the page's origin at the time of the message.
-  config::Admission admission =
-      context_->permissions.admit(command, window.label(), window.has_local_page());
-  if (!admission.admitted()) return responder->reject(not_allowed_text(command));
-
-  if (config::is_facility_command(command)) {
-    FacilityCall call{window, args, admission, responder};
-    if (!facility_commands_->dispatch(command, std::move(call))) {
-      responder->reject(not_found_text(command));
-    }
-    return;
-  }
-  WindowPtr self = this->window(window.label());
-  Invocation invocation{command, std::move(args), self, responder};
-  if (!invoke_ || !invoke_(*this, invocation)) responder->reject(not_found_text(command));
 }
 
 }  // namespace pomizell::shell::gtk

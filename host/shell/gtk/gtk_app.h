@@ -13,12 +13,12 @@
 #include "config/app_context.h"
 #include "shell/app_builder.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/page_calls.h"
 #include "shell/shell.h"
 
 namespace pomizell::shell::gtk {
 
 class GtkShellWindow;
-class Facilities;
 namespace tray {
 class GtkTray;
 }
@@ -55,8 +55,7 @@ class GtkShellApp final : public App, public AppBuilder {
   // Called by windows on the UI thread.
   void dispatch_window_event(GtkShellWindow& window, WindowEvent& event);
   void forget_window(const std::string& label);
-  void handle_page_message(GtkShellWindow& window, const std::string& message,
-                           std::shared_ptr<Responder> responder);
+  const PageCalls& page_calls() const { return *page_calls_; }
   const config::AppContext& context() const { return *context_; }
   bool has_facility(Facility facility) const;
 
@@ -74,7 +73,7 @@ class GtkShellApp final : public App, public AppBuilder {
   std::function<void()> started_;
   std::optional<config::AppContext> context_;
   GObjectPtr<WebKitWebContext> web_context_;
-  std::unique_ptr<Facilities> facility_commands_;
+  std::unique_ptr<PageCalls> page_calls_;
   std::unique_ptr<tray::GtkTray> tray_;
 
   std::mutex windows_mutex_;

@@ -1,5 +1,7 @@
 #include "shell/gtk/gtk_responder.h"
 
+#include <optional>
+
 #include "shell/gtk/ui_thread.h"
 
 namespace pomizell::shell::gtk {
@@ -7,10 +9,25 @@ namespace {
 
 constexpr const char* kDropped = "명령이 답하지 못하고 끝났어요.";
 
-void send(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+// The page's promise of the call settles with the value, or is rejected with the text.
+struct Answer {
+  std::optional<std::string> value_json;
+  std::string error;
+};
+
+void send(WebKitScriptMessageReply* reply, JSCContext* context, const Answer& answer) {
+  if (!answer.value_json) {
+    webkit_script_message_reply_return_error_message(reply, answer.error.c_str());
+    return;
+  }
   GObjectPtr<JSCValue> value =
-      GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context, text.c_str()));
+      GObjectPtr<JSCValue>::adopt(jsc_value_new_from_json(context, answer.value_json->c_str()));
   webkit_script_message_reply_return_value(reply, value.get());
+}
+
+template <class JsonType>
+std::string serialise(const JsonType& value) {
+  return value.dump(-1, ' ', false, JsonType::error_handler_t::replace);
 }
 
 }  // namespace
@@ -21,7 +38,7 @@ GtkResponder::GtkResponder(WebKitScriptMessageReply* reply, JSCContext* context)
 
 GtkResponder::~GtkResponder() {
   // Nobody answered: the page's promise must still settle.
-  answer({{"ok", false}, {"error", kDropped}});
+  reject(kDropped);
   if (reply_) {
     WebKitScriptMessageReply* reply = reply_;
     if (UiThread::is_current()) {
@@ -32,23 +49,29 @@ GtkResponder::~GtkResponder() {
   }
 }
 
-void GtkResponder::resolve(const Json& value) { answer({{"ok", true}, {"value", value}}); }
+void GtkResponder::resolve(const Json& value) {
+  if (!answered_.exchange(true)) deliver(serialise(value), "");
+}
 
-void GtkResponder::reject(const std::string& text) { answer({{"ok", false}, {"error", text}}); }
+void GtkResponder::resolve_ordered(const nlohmann::ordered_json& value) {
+  if (!answered_.exchange(true)) deliver(serialise(value), "");
+}
 
-void GtkResponder::answer(Json envelope) {
-  if (answered_.exchange(true)) return;
-  std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+void GtkResponder::reject(const std::string& text) {
+  if (!answered_.exchange(true)) deliver(std::nullopt, text);
+}
+
+void GtkResponder::deliver(std::optional<std::string> value_json, std::string error) {
   WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(reply_);
   GObjectPtr<JSCContext> context = context_;
-  auto deliver = [reply, context, text] {
-    send(reply, context.get(), text);
+  auto send_now = [reply, context, answer = Answer{std::move(value_json), std::move(error)}] {
+    send(reply, context.get(), answer);
     webkit_script_message_reply_unref(reply);
   };
   if (UiThread::is_current()) {
-    deliver();
+    send_now();
   } else {
-    UiThread::post(deliver);
+    UiThread::post(send_now);
   }
 }
 

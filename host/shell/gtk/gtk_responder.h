@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <optional>
+#include <string>
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/shell.h"
@@ -16,10 +18,11 @@ class GtkResponder final : public Responder {
   ~GtkResponder() override;
 
   void resolve(const Json& value) override;
+  void resolve_ordered(const nlohmann::ordered_json& value) override;
   void reject(const std::string& text) override;
 
  private:
-  void answer(Json envelope);
+  void deliver(std::optional<std::string> value_json, std::string error);
 
   WebKitScriptMessageReply* reply_;
   GObjectPtr<JSCContext> context_;

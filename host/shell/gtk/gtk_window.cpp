@@ -1,9 +1,12 @@
 #include "shell/gtk/gtk_window.h"
 
 #include <cmath>
+#include <cstdio>
 #include <future>
+#include <random>
 
 #include "config/shell_origins.h"
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_responder.h"
 #include "shell/gtk/shell_scripts.h"
@@ -45,6 +48,18 @@ bool is_local_uri(const char* uri) {
   std::string_view text(uri);
   std::string origin(config::kLocalOrigin);
   return text == origin || text.starts_with(origin + "/");
+}
+
+// 128 random bits as hex: the key of one window's bridge.
+std::string new_bridge_key() {
+  std::random_device random;
+  std::string key;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+    key += part;
+  }
+  return key;
 }
 
 int scale_of(GtkWidget* widget) { return std::max(1, gtk_widget_get_scale_factor(widget)); }
@@ -98,7 +113,8 @@ void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
   local_page_ = std::holds_alternative<LocalPage>(spec.page);
   if (local_page_) {
     // Only the embedded page gets the bridge; a remote page gets no message handler at all.
-    add_script(content, bridge_script(label_));
+    bridge_key_ = new_bridge_key();
+    add_script(content, bridge_script(label_, bridge_key_));
     add_script(content, link_click_script());
     if (app_.has_facility(Facility::kNotifications)) add_script(content, notification_script());
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,
@@ -155,13 +171,13 @@ bool GtkShellWindow::has_local_page() const {
   return !destroyed_ && local_page_ && is_local_uri(webkit_web_view_get_uri(view_));
 }
 
-uint64_t GtkShellWindow::add_listener(const std::string& event) {
+uint64_t GtkShellWindow::add_page_listener(const std::string& event) {
   uint64_t id = next_listener_++;
   listeners_[id] = event;
   return id;
 }
 
-void GtkShellWindow::remove_listener(uint64_t id) { listeners_.erase(id); }
+void GtkShellWindow::remove_page_listener(uint64_t id) { listeners_.erase(id); }
 
 Status GtkShellWindow::show() {
   return on_ui([this]() -> Status {
@@ -481,11 +497,17 @@ gboolean GtkShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* 
   auto* self = static_cast<GtkShellWindow*>(data);
   auto responder = std::make_shared<GtkResponder>(reply, jsc_value_get_context(value));
   if (!jsc_value_is_string(value)) {
-    responder->reject("명령 형식이 올바르지 않아요.");
+    responder->reject(std::string(kMalformedCallText));
     return TRUE;
   }
-  GCharPtr text(jsc_value_to_string(value));
-  self->app_.handle_page_message(*self, text.get(), std::move(responder));
+  // The whole text, NUL bytes included, so that none can hide the rest of a message.
+  GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
+  gsize size = 0;
+  const auto* data_bytes = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  PageMessageSource source{self->app_.window(self->label_), self->has_local_page(),
+                           self->bridge_key_};
+  self->app_.page_calls().handle(source, std::string_view(data_bytes ? data_bytes : "", size),
+                                 std::move(responder));
   return TRUE;
 }
 

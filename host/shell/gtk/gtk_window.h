@@ -57,8 +57,8 @@ class GtkShellWindow final : public Window,
   bool destroyed() const { return destroyed_; }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
   bool has_local_page() const;
-  uint64_t add_listener(const std::string& event);
-  void remove_listener(uint64_t id);
+  uint64_t add_page_listener(const std::string& event) override;
+  void remove_page_listener(uint64_t id) override;
 
  private:
   GtkShellWindow(GtkShellApp& app, std::string label) : app_(app), label_(std::move(label)) {}
@@ -84,6 +84,8 @@ class GtkShellWindow final : public Window,
   WebKitWebView* view_ = nullptr;
   bool destroyed_ = false;
   bool local_page_ = false;
+  // Held only by the bridge script of the main frame; see PageMessageSource.
+  std::string bridge_key_;
   std::uint32_t extended_style_ = 0;
   std::function<void(Window&)> on_page_load_;
   PhysicalPosition last_position_{INT32_MIN, INT32_MIN};

@@ -303,7 +303,7 @@ void notify_from_page(DesktopNotificationServer& server, FacilityCall& call) {
 
   static std::atomic<uint64_t> next_id{1};
   const uint64_t id = next_id++;
-  std::weak_ptr<Window> page = call.window.shared_from_this();
+  std::weak_ptr<Window> page = call.caller;
   ToastCallbacks callbacks;
   callbacks.on_shown = [responder = call.responder, id](Status shown) {
     if (shown) {

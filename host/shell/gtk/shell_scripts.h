@@ -5,7 +5,7 @@
 
 namespace pomizell::shell::gtk {
 
-std::string bridge_script(const std::string& window_label);
+std::string bridge_script(const std::string& window_label, const std::string& bridge_key);
 std::string link_click_script();
 std::string notification_script();
 

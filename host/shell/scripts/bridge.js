@@ -5,14 +5,19 @@
   const channel = window.webkit?.messageHandlers?.pomizell;
   if (!channel || Object.prototype.hasOwnProperty.call(window, "__POMIZELL_IPC__")) return;
   const post = channel.postMessage.bind(channel);
+  // Only this script, in the main frame, knows the key; the host refuses messages without it.
+  const key = __BRIDGE_KEY__;
   const listeners = new Map();
 
   async function invoke(command, args = {}) {
     if (typeof command !== "string") throw "명령 이름이 올바르지 않아요.";
     const message = JSON.stringify({ command, args: args ?? {} });
-    const answer = JSON.parse(await post(message));
-    if (answer.ok) return answer.value;
-    throw answer.error;
+    try {
+      return await post(key + message);
+    } catch (error) {
+      // The host's text comes as the message of the rejection.
+      throw typeof error?.message === "string" ? error.message : String(error);
+    }
   }
 
   async function listen(event, handler) {
