@@ -1,0 +1,211 @@
+// The panels on the real program: a memo pulled out as a sticky note and edited there, the
+// start-at-login switch and its desktop entry, the access code typed into the settings panel.
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, test } from "node:test";
+import { promisify } from "node:util";
+
+import { Program, findWindow, screenshot, settings, waitFor } from "./harness.mjs";
+
+const run = promisify(execFile);
+const memoKey = "pomizell-desktop:memos:v1";
+const autostartEntry = () =>
+  join(process.env.XDG_CONFIG_HOME, "autostart", `${settings.applicationIdentifier}.desktop`);
+
+// Page helpers: press a button by its accessible name, type into a field as the keyboard does.
+const pageHelpers = `
+  const byName = (name, root = document) =>
+    [...root.querySelectorAll("button")].find((button) =>
+      [button.getAttribute("aria-label"), button.title, button.textContent.trim()].includes(name));
+  const press = (name, root) => {
+    const button = byName(name, root);
+    if (!button) throw new Error("no button " + name);
+    button.click();
+  };
+  const type = (field, text) => {
+    field.focus();
+    field.select?.();
+    document.execCommand("insertText", false, text);
+  };`;
+
+async function startProgram() {
+  const program = await Program.start();
+  await program.waitForPage();
+  await waitFor(() => program.evaluate(`return !!document.querySelector(".pixel-dock")`), {
+    what: "the widget",
+  });
+  return program;
+}
+
+function inPage(program, body, window = "main") {
+  return program.evaluate(`${pageHelpers}\n${body}`, window);
+}
+
+async function openPanel(program, label, selector) {
+  if (await program.evaluate(`return !!document.querySelector("${selector}")`)) return;
+  await inPage(
+    program,
+    `press(${JSON.stringify(label)}, document.querySelector(".pixel-dock")); return null;`,
+  );
+  await waitFor(() => program.evaluate(`return !!document.querySelector("${selector}")`), {
+    what: `the ${selector}`,
+  });
+}
+
+let program;
+after(async () => {
+  await program?.stop();
+});
+
+test("a memo pulled out as a sticky note is edited there, seen in the pad, and comes back after a restart", async () => {
+  program = await startProgram();
+  await openPanel(program, "메모", ".memo-panel");
+  await inPage(
+    program,
+    `type(document.querySelector(".memo-compose textarea"), "창가 화분에 물 주기");
+     press("메모 저장");
+     return null;`,
+  );
+  const [memo] = await waitFor(async () => {
+    const list = JSON.parse(await program.evaluate(`return localStorage.getItem("${memoKey}")`));
+    return list?.length === 1 && list;
+  });
+  assert.equal(memo.text, "창가 화분에 물 주기");
+  const label = `sticky-${memo.id}`;
+
+  await inPage(program, `press("포스트잇"); return null;`);
+  await waitFor(async () => (await program.windows()).some((w) => w.label === label && w.visible), {
+    what: "the sticky note window",
+  });
+  await program.waitForPage(label);
+  await waitFor(() =>
+    program.evaluate(`return !!document.querySelector(".sticky-note textarea")`, label),
+  );
+  assert.equal(
+    await program.evaluate(`return document.querySelector(".sticky-note textarea").value`, label),
+    "창가 화분에 물 주기",
+  );
+
+  await inPage(
+    program,
+    `type(document.querySelector(".sticky-note textarea"), "화분에 물 주고 창문 닫기");
+     press("mint 색상");
+     return null;`,
+    label,
+  );
+  await waitFor(
+    () =>
+      program.evaluate(
+        `const card = document.querySelector(".memo-card");
+         return card?.querySelector("p")?.textContent === "화분에 물 주고 창문 닫기" &&
+           card.dataset.color === "mint";`,
+      ),
+    { what: "the pad to show the sticky note's edit" },
+  );
+  await waitFor(
+    () =>
+      program.evaluate(
+        `return document.querySelector(".sticky-save-status").textContent === "저장됨"`,
+        label,
+      ),
+    { what: "the saved status" },
+  );
+  await screenshot("sticky-note-edited", await findWindow("포미 메모"));
+
+  await program.stop();
+  program = await startProgram();
+  await waitFor(async () => (await program.windows()).some((w) => w.label === label && w.visible), {
+    what: "the sticky note to come back",
+  });
+  await program.waitForPage(label);
+  await waitFor(
+    () =>
+      program.evaluate(
+        `const note = document.querySelector(".sticky-note");
+         return note?.dataset.color === "mint" && note.querySelector("textarea").value === "화분에 물 주고 창문 닫기";`,
+        label,
+      ),
+    { what: "the note as it was edited" },
+  );
+  await screenshot("sticky-note-after-restart", await findWindow("포미 메모"));
+  await inPage(program, `press("포스트잇 닫기"); return null;`, label);
+  await waitFor(async () => !(await program.windows()).some((w) => w.label === label), {
+    what: "the note to close",
+  });
+  await program.stop();
+  program = undefined;
+});
+
+async function toggleState(name) {
+  return inPage(program, `return byName(${JSON.stringify(name)}).dataset.on;`);
+}
+
+test("the start-at-login switch writes and removes the autostart entry; the widget reads it at start", async () => {
+  program = await startProgram();
+  await openPanel(program, "설정", ".settings-panel");
+  assert.equal(existsSync(autostartEntry()), false);
+  assert.equal(await toggleState("로그인 시 자동 실행"), "false");
+
+  await inPage(program, `press("로그인 시 자동 실행"); return null;`);
+  await waitFor(() => existsSync(autostartEntry()), { what: "the autostart entry" });
+  assert.match(readFileSync(autostartEntry(), "utf8"), /^\[Desktop Entry\]\nType=Application\n/);
+  await waitFor(async () => (await toggleState("로그인 시 자동 실행")) === "true");
+  await screenshot("settings-autostart-on");
+
+  // The stored field says off; the facility's answer at start wins.
+  await program.evaluate(`
+    const record = JSON.parse(localStorage.getItem("pomizell-desktop:settings:v1"));
+    localStorage.setItem("pomizell-desktop:settings:v1", JSON.stringify({ ...record, autostart: false }));
+    return null;`);
+  await program.stop();
+  program = await startProgram();
+  await openPanel(program, "설정", ".settings-panel");
+  await waitFor(async () => (await toggleState("로그인 시 자동 실행")) === "true", {
+    what: "the switch on from the entry",
+  });
+
+  await inPage(program, `press("로그인 시 자동 실행"); return null;`);
+  await waitFor(() => !existsSync(autostartEntry()), { what: "the entry removed" });
+  await waitFor(async () => (await toggleState("로그인 시 자동 실행")) === "false");
+});
+
+async function keyringCode() {
+  try {
+    const { stdout } = await run("secret-tool", [
+      "lookup",
+      "application",
+      settings.applicationIdentifier,
+      "kind",
+      "access-code",
+    ]);
+    return stdout;
+  } catch {
+    return null;
+  }
+}
+
+test("an access code typed into the settings panel lands in the keyring and nowhere in web storage", async () => {
+  program ??= await startProgram();
+  await openPanel(program, "설정", ".settings-panel");
+  await inPage(
+    program,
+    `type(document.querySelector(".text-setting input"), "12-34-56"); return null;`,
+  );
+  await waitFor(async () => (await keyringCode()) === "123456", {
+    what: "the code in the keyring",
+  });
+  assert.equal(
+    await program.evaluate(`return document.querySelector(".text-setting input").value`),
+    "123456",
+  );
+  const storage = await program.evaluate(`return JSON.stringify({ ...localStorage })`);
+  assert.ok(!storage.includes("123456"));
+
+  await inPage(
+    program,
+    `type(document.querySelector(".text-setting input"), ""); document.execCommand("delete"); return null;`,
+  );
+  await waitFor(async () => (await keyringCode()) === null, { what: "the keyring cleared" });
+});
