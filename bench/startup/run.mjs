@@ -54,11 +54,12 @@ async function measureBaseline(args) {
     what: "the baseline's timings",
   });
   const timings = relative(JSON.parse(line), started);
+  const trace = traceFrom(JSON.parse(/^trace (.*)$/m.exec(output)[1]), started);
   await sleep(settleMs);
   const memory = treeMemory(child.pid);
   child.kill("SIGTERM");
   await new Promise((resolve) => child.once("exit", resolve));
-  return { ...timings, ...memory };
+  return { ...timings, ...memory, trace };
 }
 
 async function startProgram() {
@@ -163,7 +164,8 @@ for (const [kind, list] of Object.entries(runs)) {
       `web processes ${median(list.map((r) => r.webProcesses))}`,
   );
 }
-console.log(`fonts in the first view: ${runs.pomizell[0].fonts.join(", ") || "none"}`);
+for (const kind of ["same-page", "pomizell"])
+  console.log(`${kind} fonts in the first view: ${runs[kind][0].fonts.join(", ") || "none"}`);
 const ratio = (field) =>
   (
     median(runs.pomizell.map((r) => r[field])) / median(runs["same-page"].map((r) => r[field]))
@@ -173,17 +175,13 @@ console.log(
     `fonts ${ratio("fontsReady")} x, PSS ${ratio("pssKiB")} x, distinct ${ratio("distinctKiB")} x`,
 );
 
-const traced = runs.pomizell.map((r) => r.trace).filter(Boolean);
-if (traced.length) {
-  console.log("host start-up trace (ms from exec, medians):");
-  for (const what of Object.keys(traced[0])) {
-    console.log(
-      `  ${spread(
-        traced.map((t) => t[what]),
-        1,
-        1,
-      ).padEnd(22)} ${what}`,
-    );
+for (const kind of ["same-page", "pomizell"]) {
+  const traced = runs[kind].map((r) => r.trace).filter(Boolean);
+  if (!traced.length) continue;
+  console.log(`${kind} start-up trace (ms from exec, medians [min-max]):`);
+  for (const what of [...new Set(traced.flatMap((t) => Object.keys(t)))]) {
+    const times = traced.map((t) => t[what]).filter((at) => at !== undefined);
+    console.log(`  ${spread(times, 1, 1).padEnd(24)} ${what}`);
   }
 }
 

@@ -8,10 +8,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,23 @@ constexpr const char* kTimingProbe = R"js(
     fonts: [...document.fonts].filter((f) => f.status === "loaded").map((f) => f.family),
   });
 )js";
+
+// The same marks as the program's start-up trace, printed with the timings.
+std::vector<std::pair<std::string, double>> g_marks;
+
+void mark(const std::string& what) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  g_marks.emplace_back(what, std::chrono::duration<double, std::milli>(now).count());
+}
+
+std::string marks_json() {
+  std::string json = "[";
+  for (const auto& [what, at] : g_marks) {
+    if (json.size() > 1) json += ",";
+    json += "{\"what\":\"" + what + "\",\"at\":" + std::to_string(at) + "}";
+  }
+  return json + "]";
+}
 
 // The page build output. Each request maps its file afresh (warm in the page cache) and hands
 // WebKit the mapping itself, released once WebKit has read it: the served bytes cost no copy, and
@@ -65,6 +84,7 @@ const char* type_of(const std::string& key) {
 void serve(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::string key = path && std::strcmp(path, "/") != 0 ? path : "/index.html";
+  mark(std::string("request ") + (path ? path : ""));
   GBytes* bytes = key.find("..") == std::string::npos ? page_file(key) : nullptr;
   if (!bytes) bytes = page_file(key = "/index.html");
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -75,6 +95,7 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+  mark("served " + key);
 }
 
 void on_timings(GObject* view, GAsyncResult* result, gpointer) {
@@ -87,7 +108,7 @@ void on_timings(GObject* view, GAsyncResult* result, gpointer) {
     return;
   }
   char* text = jsc_value_to_string(value);
-  std::printf("timings %s\n", text);
+  std::printf("trace %s\ntimings %s\n", marks_json().c_str(), text);
   std::fflush(stdout);
   g_free(text);
   g_object_unref(value);
@@ -102,7 +123,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mark("main");
   gtk_init(&argc, &argv);
+  mark("gtk initialised");
   const bool same_page = argc == 3 && std::strcmp(argv[1], "--page") == 0;
   if (same_page) {
     g_page_dir = argv[2];
@@ -133,6 +156,7 @@ int main(int argc, char** argv) {
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, kPageOrigin);
+  mark("main window created");
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
   gtk_main();

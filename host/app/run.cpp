@@ -2,6 +2,7 @@
 
 #include "app/setup_app.h"
 #include "commands/invoke_dispatch.h"
+#include "common/startup_trace.h"
 #include "layout/window_layout_debouncer.h"
 #include "layout/window_layout_events.h"
 #include "layout/window_layout_file.h"
@@ -22,8 +23,10 @@ int fatal(std::FILE* errors, const std::string& message) {
 int run_with(RunDependencies dependencies) {
   std::FILE* errors = dependencies.errors;
 
+  startup_trace::mark("run");
   // 1. The one HTTP client of the run.
   auto http = dependencies.make_http_state();
+  startup_trace::mark("http client built");
   if (!http) return fatal(errors, "failed to create http client: " + http.error());
 
   // 2. The shell's application builder.
@@ -62,6 +65,8 @@ int run_with(RunDependencies dependencies) {
     case ContextThreadError::kNone:
       break;
   }
+
+  startup_trace::mark("context built");
 
   // 7. and 8. The application and its event loop, until it exits.
   Result<int> exit_code = builder->run(std::move(*outcome.context));

@@ -4,10 +4,13 @@
 #include <string>
 
 #include "app/run.h"
+#include "common/startup_trace.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/test_control.h"
 
 int main() {
+  pomizell::startup_trace::enable();
+  pomizell::startup_trace::mark("main");
   pomizell::app::RunDependencies dependencies = pomizell::app::program_dependencies();
   dependencies.make_builder = [] {
     auto app = std::make_unique<pomizell::shell::gtk::GtkShellApp>();

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "assets/asset_server.h"
+#include "common/startup_trace.h"
 #include "config/shell_origins.h"
 #include "shell/gtk/facilities.h"
 #include "shell/gtk/gtk_window.h"
@@ -23,6 +24,7 @@ void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* app = static_cast<GtkShellApp*>(data);
   const config::AppContext& context = app->context();
   const char* path = webkit_uri_scheme_request_get_path(request);
+  if (startup_trace::enabled()) startup_trace::mark(std::string("request ") + (path ? path : ""));
   // The pages of this program use no frames; none may be loaded into them either.
   const std::string policy = context.config.security.content_security_policy + kNoFramesPolicy;
   auto served = assets::serve_asset(context.assets, path ? path : "/", policy);
@@ -51,6 +53,7 @@ void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
   // The response takes over the headers.
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
+  if (startup_trace::enabled()) startup_trace::mark("served " + served->key);
 }
 
 WindowSpec main_window_spec(const config::WindowDefinition& definition) {
@@ -94,15 +97,19 @@ Result<int> GtkShellApp::run(config::AppContext context) {
   // Wayland lets no program place its windows or keep them above others; XWayland does.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  startup_trace::mark("gtk initialised");
   UiThread::claim_current();
   if (Status started = start(std::move(context)); !started) return started.failure();
+  startup_trace::mark("main window created");
   if (setup_) {
     if (Status setup = setup_(*this); !setup) {
       std::fprintf(stderr, "setup failed: %s\n", setup.error().c_str());
       return 101;
     }
   }
+  startup_trace::mark("setup done");
   if (started_) started_();
+  startup_trace::mark("event loop");
   gtk_main();
   {
     std::lock_guard lock(windows_mutex_);

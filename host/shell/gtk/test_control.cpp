@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/startup_trace.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
@@ -61,6 +62,14 @@ void handle_request(const std::shared_ptr<Connection>& connection, const std::st
       windows.push_back({{"label", window->label()}, {"visible", visible && *visible}});
     }
     write_line(connection, {{"ok", true}, {"value", windows}});
+    return read_next(connection);
+  }
+  if (op == "trace") {
+    Json marks = Json::array();
+    for (const auto& mark : startup_trace::marks()) {
+      marks.push_back({{"what", mark.what}, {"at", mark.at_ms}});
+    }
+    write_line(connection, {{"ok", true}, {"value", marks}});
     return read_next(connection);
   }
   if (op == "eval") {
