@@ -5,11 +5,30 @@ import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 
 const fonts = ["Galmuri9", "Galmuri11", "Galmuri14"];
+// The fonts the main widget's first view draws with (the clock). Without a preload the page asks
+// for them only once its script has run and laid the view out; with one, the request goes out
+// while the page is still being parsed, beside the script's and the stylesheet's.
+const firstViewFonts = ["Galmuri14"];
 
 // The fonts keep their plain names at the root of the build, where the stylesheet names them.
 function pixelFonts(): Plugin {
   return {
     name: "pomizell-pixel-fonts",
+    transformIndexHtml: {
+      order: "post",
+      handler: () =>
+        firstViewFonts.map((font) => ({
+          tag: "link",
+          attrs: {
+            rel: "preload",
+            href: `/${font}.ttf`,
+            as: "font",
+            type: "font/ttf",
+            crossorigin: "",
+          },
+          injectTo: "head",
+        })),
+    },
     generateBundle() {
       for (const font of fonts) {
         const source = fileURLToPath(

@@ -65,12 +65,16 @@ async function measureBaseline(args) {
 async function startProgram() {
   const started = Date.now();
   const program = await Program.start({ launcher });
-  // The control channel may answer before the page has replaced the blank first document.
-  const probe = `if (location.href === "about:blank") return ""; ${timingProbe}`;
-  const line = await waitFor(() => program.evaluate(probe), {
-    interval: 10,
-    what: "the timings",
-  });
+  // Scripts sent to the page while it loads would compete with it: wait for the load to finish
+  // (the trace says so without touching the page), then ask once.
+  await waitFor(
+    async () =>
+      (await program.control.request({ op: "trace" })).value?.some(
+        (mark) => mark.what === "load finished main",
+      ),
+    { interval: 20, what: "the main page's load" },
+  );
+  const line = await program.evaluate(timingProbe);
   const timings = relative(JSON.parse(line), started);
   return { program, started, timings };
 }

@@ -5,6 +5,7 @@
 #include <future>
 #include <random>
 
+#include "common/startup_trace.h"
 #include "config/shell_origins.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_app.h"
@@ -479,6 +480,7 @@ void GtkShellWindow::on_scale_changed(GObject*, GParamSpec*, gpointer data) {
 void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
   if (load != WEBKIT_LOAD_FINISHED || self->destroyed_) return;
+  if (startup_trace::enabled()) startup_trace::mark("load finished " + self->label_);
   if (self->on_page_load_) self->on_page_load_(*self);
 }
 
