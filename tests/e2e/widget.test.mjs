@@ -1,0 +1,154 @@
+// The main widget in the real program against the fake game server: what a person sees at the
+// window's default size, in the compact window and at each interface scale, and a desktop
+// notification's click making its alert the one the bubble shows.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { Program, findWindow, geometry, screenshot, waitFor, x } from "./harness.mjs";
+import { ServerSession } from "./server-session.mjs";
+
+let session;
+let program;
+let windowId;
+
+// The page's view of the widget: which parts are drawn and what the bubble says.
+function widgetState() {
+  return program.evaluate(`
+    const widget = document.querySelector("main.desktop-widget");
+    const bubble = document.querySelector(".speech-bubble");
+    const avatar = document.querySelector(".avatar");
+    const scene = document.querySelector(".scene-background img");
+    const dock = document.querySelector(".pixel-dock button");
+    return {
+      uiScale: widget?.dataset.uiScale ?? null,
+      bubble: bubble?.textContent ?? null,
+      bubbleKind: bubble?.dataset.kind ?? null,
+      bubbleFont: bubble ? getComputedStyle(bubble).fontSize : null,
+      avatarReady: avatar?.dataset.ready ?? null,
+      sceneLoaded: !!scene && scene.complete && scene.naturalWidth > 0,
+      dockFont: dock ? getComputedStyle(dock).fontSize : null,
+      bubbleRow: widget ? getComputedStyle(widget).gridTemplateRows : null,
+      size: [innerWidth, innerHeight],
+    };`);
+}
+
+async function waitForWidget(what, check) {
+  return waitFor(
+    async () => {
+      const state = await widgetState();
+      return check(state) && state;
+    },
+    { what, timeout: 20000 },
+  );
+}
+
+const roomAlerts = () =>
+  program.evaluate(`
+    const stored = JSON.parse(localStorage.getItem("pomizell.alert-history.v1") ?? "{}");
+    return (stored.alerts ?? []).filter((a) => a.kind === "game_room").map((a) => a.id);`);
+
+before(async () => {
+  session = await ServerSession.start();
+  program = await Program.start({ launcher: session.launcher });
+  await program.waitForPage();
+  windowId = await findWindow("포미젤");
+  // Desktop notifications off, so that the only notification on screen is the test's own.
+  await program.evaluate(`
+    localStorage.setItem("pomizell-desktop:settings:v1", JSON.stringify({ notifications: false }));
+    location.reload();
+    return true;`);
+  await program.waitForPage();
+});
+
+after(async () => {
+  await program?.stop();
+  await session?.stop();
+});
+
+test("the widget at 430 x 690 shows the scene, the mascot and a room alert in the bubble", async () => {
+  assert.deepEqual(await geometry(windowId).then(({ width, height }) => [width, height]), [
+    430, 690,
+  ]);
+  const state = await waitForWidget(
+    "the mascot, the scene and a room alert",
+    (s) => s.avatarReady === "true" && s.sceneLoaded && /새 게임방이 열렸어!/.test(s.bubble ?? ""),
+  );
+  assert.equal(state.uiScale, "1");
+  assert.match(state.bubbleRow, /^30px 124(\.\d+)?px /);
+  await screenshot("widget-430x690", windowId);
+});
+
+test("the compact window uses its smaller rows", async () => {
+  await x("xdotool", "windowsize", windowId, "360", "560");
+  const state = await waitForWidget("the compact layout", (s) => s.size[0] === 360);
+  assert.equal(state.bubbleRow.split(" ")[1], "88px");
+  assert.match(state.bubbleRow, / 62px$/);
+  await screenshot("widget-compact-360x560", windowId);
+  await x("xdotool", "windowsize", windowId, "430", "690");
+  await waitForWidget("the default size again", (s) => s.size[0] === 430);
+});
+
+for (const [label, expected] of [
+  ["85%", { uiScale: "0.85", dock: "7px", bubble: "10px" }],
+  ["115%", { uiScale: "1.15", dock: "10px", bubble: "13px" }],
+  ["100%", { uiScale: "1", dock: "9px", bubble: "12px" }],
+]) {
+  test(`the interface scale ${label} changes the font sizes`, async () => {
+    await program.evaluate(`
+      const settings = [...document.querySelectorAll(".pixel-dock button")].find(
+        (button) => button.textContent.includes("설정"));
+      settings.click();
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      const option = [...document.querySelectorAll(".scale-options button")].find(
+        (button) => button.textContent.trim() === ${JSON.stringify(label)});
+      option.click();
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+      return true;`);
+    const state = await waitForWidget(
+      `the scale ${label}`,
+      (s) => s.uiScale === expected.uiScale && s.dockFont === expected.dock,
+    );
+    if (state.bubbleKind !== "clock") assert.equal(state.bubbleFont, expected.bubble);
+    assert.equal(
+      await program.evaluate(`return document.querySelector(".pixel-panel:not(.is-hidden)") === null`),
+      true,
+    );
+    await screenshot(`widget-scale-${expected.uiScale}`, windowId);
+  });
+}
+
+test("a desktop notification's click makes its alert the one shown", async () => {
+  const ids = await waitFor(async () => {
+    const found = await roomAlerts();
+    return found.length >= 2 && found;
+  }, { what: "two room alerts" });
+  assert.ok(ids.length >= 2);
+  const shownBefore = (await widgetState()).bubble;
+  const rooms = await program.evaluate(`
+    const stored = JSON.parse(localStorage.getItem("pomizell.alert-history.v1"));
+    return stored.alerts
+      .filter((a) => a.kind === "game_room" && a.readAt === null)
+      .map((a) => ({ id: a.id, body: a.body, game: a.body.replace(" 새 게임방이 열렸어!", "") }));`);
+  // Of two room alerts the bubble names the game of one; the notification is the other's.
+  const other = rooms.find((alert) => !shownBefore.includes(alert.game));
+  assert.ok(other, `an alert other than the shown one (${shownBefore})`);
+  await program.evaluate(`await window.__POMIZELL_IPC__.invoke("shell:window/hide"); return true;`);
+  await program.evaluate(`
+    await window.__POMIZELL_IPC__.invoke("send_desktop_notification",
+      ${JSON.stringify({ title: "오릴룬 새 게임방!", body: other.body, alertId: other.id })});
+    return true;`);
+  const bubble = await waitFor(
+    async () =>
+      (await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon"))
+        .trim()
+        .split("\n")[0],
+    { what: "the notification on screen" },
+  );
+  await x("xdotool", "mousemove", "--window", bubble, "60", "40", "click", "1");
+  const state = await waitForWidget("the clicked alert in the bubble", (s) =>
+    (s.bubble ?? "").includes(other.game),
+  );
+  assert.match(state.bubble, /새 게임방이 열렸어!/);
+  await screenshot("widget-notification-click", windowId);
+});
