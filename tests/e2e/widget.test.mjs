@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { Program, findWindow, geometry, screenshot, waitFor, x } from "./harness.mjs";
+import { Program, findWindow, geometry, screenshot, sleep, waitFor, x } from "./harness.mjs";
 import { ServerSession } from "./server-session.mjs";
 
 let session;
@@ -47,8 +47,39 @@ const roomAlerts = () =>
     const stored = JSON.parse(localStorage.getItem("pomizell.alert-history.v1") ?? "{}");
     return (stored.alerts ?? []).filter((a) => a.kind === "game_room").map((a) => a.id);`);
 
+// The community answer of a mascot past its seventh day, on the machine's own clock.
+function communityRoute() {
+  const now = Date.now();
+  return {
+    method: "POST",
+    path: "/api/pomizell/community",
+    json: {
+      serverNow: now,
+      gameState: {
+        equipped: {},
+        cycleStartedAt: now - 8 * 86_400_000,
+        clockOffsetMs: 0,
+        backgroundId: "room",
+        fullness: 80,
+        pet: { name: "콩이", expedition: null },
+      },
+      backgroundCatalog: null,
+    },
+  };
+}
+
+// What the window shows once the page has painted its latest state.
+async function shot(name) {
+  await program.evaluate(
+    "await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))); return true;",
+  );
+  await sleep(300);
+  return screenshot(name, windowId);
+}
+
 before(async () => {
   session = await ServerSession.start();
+  await session.addRoutes([communityRoute()]);
   program = await Program.start({ launcher: session.launcher });
   await program.waitForPage();
   windowId = await findWindow("포미젤");
@@ -66,16 +97,17 @@ after(async () => {
 });
 
 test("the widget at 430 x 690 shows the scene, the mascot and a room alert in the bubble", async () => {
-  assert.deepEqual(await geometry(windowId).then(({ width, height }) => [width, height]), [
-    430, 690,
-  ]);
+  assert.deepEqual(
+    await geometry(windowId).then(({ width, height }) => [width, height]),
+    [430, 690],
+  );
   const state = await waitForWidget(
     "the mascot, the scene and a room alert",
     (s) => s.avatarReady === "true" && s.sceneLoaded && /새 게임방이 열렸어!/.test(s.bubble ?? ""),
   );
   assert.equal(state.uiScale, "1");
   assert.match(state.bubbleRow, /^30px 124(\.\d+)?px /);
-  await screenshot("widget-430x690", windowId);
+  await shot("widget-430x690");
 });
 
 test("the compact window uses its smaller rows", async () => {
@@ -83,7 +115,7 @@ test("the compact window uses its smaller rows", async () => {
   const state = await waitForWidget("the compact layout", (s) => s.size[0] === 360);
   assert.equal(state.bubbleRow.split(" ")[1], "88px");
   assert.match(state.bubbleRow, / 62px$/);
-  await screenshot("widget-compact-360x560", windowId);
+  await shot("widget-compact-360x560");
   await x("xdotool", "windowsize", windowId, "430", "690");
   await waitForWidget("the default size again", (s) => s.size[0] === 430);
 });
@@ -111,18 +143,23 @@ for (const [label, expected] of [
     );
     if (state.bubbleKind !== "clock") assert.equal(state.bubbleFont, expected.bubble);
     assert.equal(
-      await program.evaluate(`return document.querySelector(".pixel-panel:not(.is-hidden)") === null`),
+      await program.evaluate(
+        `return document.querySelector(".pixel-panel:not(.is-hidden)") === null`,
+      ),
       true,
     );
-    await screenshot(`widget-scale-${expected.uiScale}`, windowId);
+    await shot(`widget-scale-${expected.uiScale}`);
   });
 }
 
 test("a desktop notification's click makes its alert the one shown", async () => {
-  const ids = await waitFor(async () => {
-    const found = await roomAlerts();
-    return found.length >= 2 && found;
-  }, { what: "two room alerts" });
+  const ids = await waitFor(
+    async () => {
+      const found = await roomAlerts();
+      return found.length >= 2 && found;
+    },
+    { what: "two room alerts" },
+  );
   assert.ok(ids.length >= 2);
   const shownBefore = (await widgetState()).bubble;
   const rooms = await program.evaluate(`
@@ -150,5 +187,5 @@ test("a desktop notification's click makes its alert the one shown", async () =>
     (s.bubble ?? "").includes(other.game),
   );
   assert.match(state.bubble, /새 게임방이 열렸어!/);
-  await screenshot("widget-notification-click", windowId);
+  await shot("widget-notification-click");
 });

@@ -1,3 +1,4 @@
+import { useEffect } from "react";
 import { Avatar } from "../avatar/Avatar";
 import { SpeechBubble } from "../bubble/SpeechBubble";
 import { SceneBackground } from "../scene/SceneBackground";
@@ -6,6 +7,7 @@ import { Dock } from "../widget/Dock";
 import { PanelSlot } from "../widget/PanelSlot";
 import { ResizeGrip } from "../widget/ResizeGrip";
 import { Stage } from "../widget/Stage";
+import { stepAnimationsByHand } from "../widget/steppedAnimations";
 import { TitleBar } from "../widget/TitleBar";
 import { useDesktopWidget } from "../widget/useDesktopWidget";
 
@@ -13,6 +15,7 @@ import { useDesktopWidget } from "../widget/useDesktopWidget";
 export function DesktopWidget() {
   const widget = useDesktopWidget();
   const { settings, mascot, age } = widget;
+  useEffect(() => stepAnimationsByHand(), []);
   return (
     <main
       className="desktop-widget"
