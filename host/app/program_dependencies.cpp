@@ -2,7 +2,7 @@
 #include "assets/embedded_assets.h"
 #include "icon/default_icon.h"
 #include "relay/http_state.h"
-#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/gtk_backend.h"
 
 namespace pomizell::app {
 
@@ -13,7 +13,7 @@ RunDependencies program_dependencies() {
     if (!state) return state.failure();
     return std::make_shared<relay::HttpState>(std::move(*state));
   };
-  dependencies.make_builder = [] { return std::make_unique<shell::gtk::GtkShellApp>(); };
+  dependencies.make_builder = [] { return shell::gtk::make_gtk_app_builder(); };
   dependencies.asset_table = [] { return assets::embedded_asset_table(); };
   dependencies.build_context = [](assets::AssetTable table) {
     auto icon = icon::default_window_icon();

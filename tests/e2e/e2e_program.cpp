@@ -5,22 +5,17 @@
 
 #include "app/run.h"
 #include "common/startup_trace.h"
-#include "shell/gtk/gtk_app.h"
-#include "shell/gtk/test_control.h"
+#include "shell/gtk/gtk_backend.h"
 
 int main() {
   pomizell::startup_trace::enable();
   pomizell::startup_trace::mark("main");
   pomizell::app::RunDependencies dependencies = pomizell::app::program_dependencies();
-  dependencies.make_builder = [] {
-    auto app = std::make_unique<pomizell::shell::gtk::GtkShellApp>();
+  dependencies.make_builder = []() -> std::unique_ptr<pomizell::shell::AppBuilder> {
     if (const char* socket = std::getenv("POMIZELL_TEST_CONTROL")) {
-      auto* shell = app.get();
-      shell->on_started([shell, path = std::string(socket)] {
-        pomizell::shell::gtk::start_test_control(*shell, path);
-      });
+      return pomizell::shell::gtk::make_gtk_app_builder_with_test_control(socket);
     }
-    return app;
+    return pomizell::shell::gtk::make_gtk_app_builder();
   };
   return pomizell::app::run_with(std::move(dependencies));
 }

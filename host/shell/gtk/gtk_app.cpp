@@ -9,6 +9,7 @@
 #include "common/startup_trace.h"
 #include "config/shell_origins.h"
 #include "shell/gtk/facilities.h"
+#include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/tray/gtk_tray.h"
 #include "shell/gtk/tray/process_identity.h"
@@ -78,6 +79,8 @@ WindowSpec main_window_spec(const config::WindowDefinition& definition) {
 }
 
 }  // namespace
+
+std::unique_ptr<AppBuilder> make_gtk_app_builder() { return std::make_unique<GtkShellApp>(); }
 
 GtkShellApp::GtkShellApp() = default;
 

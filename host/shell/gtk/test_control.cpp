@@ -9,6 +9,7 @@
 #include "common/startup_trace.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_app.h"
+#include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/gtk_window.h"
 
 namespace pomizell::shell::gtk {
@@ -134,6 +135,13 @@ bool start_test_control(GtkShellApp& app, const std::string& socket_path) {
   g_socket_service_start(service);
   // The service lives for the rest of the run.
   return true;
+}
+
+std::unique_ptr<AppBuilder> make_gtk_app_builder_with_test_control(std::string socket_path) {
+  auto app = std::make_unique<GtkShellApp>();
+  GtkShellApp* shell = app.get();
+  shell->on_started([shell, path = std::move(socket_path)] { start_test_control(*shell, path); });
+  return app;
 }
 
 }  // namespace pomizell::shell::gtk

@@ -202,7 +202,7 @@ nlohmann::json ask_node(const nlohmann::json& cases) {
       std::filesystem::temp_directory_path() / ("pomizell-url-diff-" + std::to_string(getpid()));
   std::ofstream(file) << cases.dump();
   const std::string script =
-      std::string(std::getenv("POMIZELL_SOURCE_DIR")) + "/host/url/tests/node_url_oracle.js";
+      std::string(std::getenv("POMIZELL_SOURCE_DIR")) + "/base/url/tests/node_url_oracle.js";
   const std::string command = "node '" + script + "' '" + file.string() + "'";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::string output;
