@@ -9,11 +9,21 @@ import { tmpdir } from "node:os";
 import { join, relative } from "node:path";
 import { after, before, test } from "node:test";
 
-import { Program, findWindow, screenshot, settings, sleep, waitFor, x } from "./harness.mjs";
+import {
+  Program,
+  findWindow,
+  screenshot,
+  settings,
+  sleep,
+  waitFor,
+  x,
+} from "./harness.mjs";
 
 const buildDir = process.env.POMIZELL_BUILD_DIR;
 const appId = settings.applicationIdentifier;
-const prefix = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "prefix "));
+const prefix = mkdtempSync(
+  join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "prefix "),
+);
 const entryPath = join(prefix, "share", "applications", `${appId}.desktop`);
 
 function filesUnder(folder) {
@@ -30,13 +40,56 @@ function pngSize(file) {
 
 const cmake = (...args) => x("cmake", ...args);
 
+// Closes the one notification this test showed, so that no bubble stays on screen for the tests
+// that come after: its id is the answer to the Notify call on the bus.
+async function closeShownNotification(busLog) {
+  const id = await waitFor(
+    () => {
+      const call = /method call .* serial=(\d+) .*member=Notify\n/.exec(
+        busLog(),
+      );
+      if (!call) return undefined;
+      const answer = new RegExp(
+        `method return .* reply_serial=${call[1]}\n\\s+uint32 (\\d+)`,
+      );
+      return answer.exec(busLog())?.[1];
+    },
+    { what: "the Notify call's answer" },
+  );
+  await x(
+    "gdbus",
+    "call",
+    "--session",
+    "--dest",
+    "org.freedesktop.Notifications",
+    "--object-path",
+    "/org/freedesktop/Notifications",
+    "--method",
+    "org.freedesktop.Notifications.CloseNotification",
+    id,
+  );
+  await waitFor(
+    async () =>
+      !(await x(
+        "xdotool",
+        "search",
+        "--onlyvisible",
+        "--class",
+        "notification-daemon",
+      ).catch(() => "")),
+    { what: "the notification to close" },
+  );
+}
+
 before(async () => {
   assert.ok(buildDir, "POMIZELL_BUILD_DIR is not set");
   await cmake("--install", buildDir, "--prefix", prefix);
 });
 
 after(async () => {
-  await cmake("--build", buildDir, "--target", "uninstall").catch(() => undefined);
+  await cmake("--build", buildDir, "--target", "uninstall").catch(
+    () => undefined,
+  );
 });
 
 test("the install puts down the program, its desktop entry and its icons", async () => {
@@ -48,7 +101,10 @@ test("the install puts down the program, its desktop entry and its icons", async
     `share/icons/hicolor/32x32/apps/${appId}.png`,
   ]);
   for (const size of [32, 128, 256]) {
-    const icon = join(prefix, `share/icons/hicolor/${size}x${size}/apps/${appId}.png`);
+    const icon = join(
+      prefix,
+      `share/icons/hicolor/${size}x${size}/apps/${appId}.png`,
+    );
     assert.deepEqual(pngSize(icon), [size, size]);
   }
   await x("desktop-file-validate", entryPath);
@@ -56,13 +112,18 @@ test("the install puts down the program, its desktop entry and its icons", async
   assert.match(entry, /^Name=포미젤$/m);
   assert.match(entry, /^Type=Application$/m);
   // The prefix's name has a space: the path is quoted as the desktop-entry rules ask.
-  assert.ok(entry.includes(`\nExec="${join(prefix, "bin", "pomizell")}"\n`), entry);
+  assert.ok(
+    entry.includes(`\nExec="${join(prefix, "bin", "pomizell")}"\n`),
+    entry,
+  );
   assert.match(entry, new RegExp(`^Icon=${appId}$`, "m"));
   assert.match(entry, new RegExp(`^StartupWMClass=${appId}$`, "m"));
 });
 
 test("the installed program starts and shows its window with the entry's window class", async () => {
-  const program = spawn(join(prefix, "bin", "pomizell"), [], { stdio: "ignore" });
+  const program = spawn(join(prefix, "bin", "pomizell"), [], {
+    stdio: "ignore",
+  });
   const exited = new Promise((resolve) => program.once("exit", resolve));
   try {
     const id = await findWindow("포미젤");
@@ -82,7 +143,7 @@ test("installed, notifications name the installed entry and start at login runs 
   await cmake("--install", buildDir, "--prefix", prefix, "--component", "e2e");
   const installed = join(prefix, "bin", "pomizell_e2e");
   let busLog = "";
-  const monitor = spawn("dbus-monitor", ["--session", "interface='org.freedesktop.Notifications'"]);
+  const monitor = spawn("dbus-monitor", ["--session"]);
   monitor.stdout.setEncoding("utf8");
   monitor.stdout.on("data", (chunk) => (busLog += chunk));
   const program = await Program.start({ binary: installed });
@@ -93,17 +154,30 @@ test("installed, notifications name the installed entry and start at login runs 
         { title: "설치 확인", body: "", alertId: "install-check" });
       return true;`);
     const hint = await waitFor(
-      () => /string "desktop-entry"\n\s+variant\s+string "([^"]+)"/.exec(busLog)?.[1],
+      () =>
+        /string "desktop-entry"\n\s+variant\s+string "([^"]+)"/.exec(
+          busLog,
+        )?.[1],
       { what: "the Notify call's desktop-entry hint" },
     );
-    assert.equal(join(prefix, "share", "applications", `${hint}.desktop`), entryPath);
+    assert.equal(
+      join(prefix, "share", "applications", `${hint}.desktop`),
+      entryPath,
+    );
     assert.ok(existsSync(entryPath));
+    await closeShownNotification(() => busLog);
 
     await program.evaluate(
       `await window.__POMIZELL_IPC__.invoke("shell:autostart/enable"); return true;`,
     );
-    const autostart = join(process.env.XDG_CONFIG_HOME, "autostart", `${appId}.desktop`);
-    assert.ok(readFileSync(autostart, "utf8").includes(`\nExec="${installed}"\n`));
+    const autostart = join(
+      process.env.XDG_CONFIG_HOME,
+      "autostart",
+      `${appId}.desktop`,
+    );
+    assert.ok(
+      readFileSync(autostart, "utf8").includes(`\nExec="${installed}"\n`),
+    );
     await program.evaluate(
       `await window.__POMIZELL_IPC__.invoke("shell:autostart/disable"); return true;`,
     );
@@ -112,7 +186,10 @@ test("installed, notifications name the installed entry and start at login runs 
     monitor.kill();
     await program.stop();
   }
-  for (const file of readFileSync(join(buildDir, "install_manifest_e2e.txt"), "utf8").split("\n")) {
+  for (const file of readFileSync(
+    join(buildDir, "install_manifest_e2e.txt"),
+    "utf8",
+  ).split("\n")) {
     if (file) await x("rm", "-f", file);
   }
 });
