@@ -145,29 +145,34 @@ void HttpState::Client::unlock(CURL*, curl_lock_data data, void* self) {
   static_cast<Client*>(self)->locks_[data].unlock();
 }
 
-bool HttpState::Client::configure(Transfer& transfer) const {
-  CURL* easy = transfer.easy.get();
-  const ClientRequest& request = transfer.request;
+bool HttpState::Client::configure_handle(CURL* easy) const {
   const std::string user_agent(kUserAgent);
-  bool ok =
-      curl_easy_setopt(easy, CURLOPT_SHARE, share_.get()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent.c_str()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.state) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.state) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.token().c_str()) == CURLE_OK;
+  bool ok = curl_easy_setopt(easy, CURLOPT_SHARE, share_.get()) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent.c_str()) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK;
   if (resolve_) ok = ok && curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_.get()) == CURLE_OK;
   if (!options_.extra_ca_file.empty()) {
     ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, options_.extra_ca_file.c_str()) == CURLE_OK;
   }
+  return ok;
+}
+
+bool HttpState::Client::configure_request(Transfer& transfer) const {
+  CURL* easy = transfer.easy.get();
+  const ClientRequest& request = transfer.request;
+  bool ok =
+      curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get()) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.state) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.state) == CURLE_OK &&
+      // The limit counts from the call, not from the moment the transfer starts.
+      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds_left(transfer.deadline)) == CURLE_OK;
   if (request.json_body) {
     ok = ok &&
          curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -177,8 +182,32 @@ bool HttpState::Client::configure(Transfer& transfer) const {
     // A POST without body still says Content-Length: 0; the header list removes curl's form type.
     ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, 0L) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "") == CURLE_OK;
+  } else {
+    // A handle that sent a body before sends none now.
+    ok = ok && curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
   }
-  return ok;
+  return ok &&
+         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.token().c_str()) == CURLE_OK;
+}
+
+CurlEasy HttpState::Client::acquire() {
+  if (!idle_.empty()) {
+    CurlEasy easy = std::move(idle_.back());
+    idle_.pop_back();
+    return easy;
+  }
+  // A handle is set up once and then only told each request's own options: setting up the
+  // cookie engine again on a reused handle kept a list of libcurl's for every reuse.
+  CurlEasy easy(curl_easy_init());
+  if (easy && !configure_handle(easy.get())) easy.reset();
+  return easy;
+}
+
+void HttpState::Client::release(CurlEasy easy) {
+  constexpr size_t kMaxIdleHandles = 32;
+  curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy.get(), CURLOPT_PRIVATE, nullptr);
+  if (idle_.size() < kMaxIdleHandles) idle_.push_back(std::move(easy));
 }
 
 std::unique_ptr<HttpState::Client::Transfer> HttpState::Client::prepare(ClientRequest request,
@@ -187,9 +216,6 @@ std::unique_ptr<HttpState::Client::Transfer> HttpState::Client::prepare(ClientRe
   auto transfer = std::make_unique<Transfer>(std::move(request));
   transfer->deadline = deadline;
   transfer->done = std::move(done);
-  // A handle of its own for each transfer: a reused one kept libcurl's cookie header lists.
-  transfer->easy.reset(curl_easy_init());
-  if (!transfer->easy) return transfer;
   CurlSlist headers(curl_slist_append(nullptr, std::string(kAcceptHeader).c_str()));
   const auto add_header = [&headers](const char* header) {
     if (!headers) return;
@@ -199,7 +225,6 @@ std::unique_ptr<HttpState::Client::Transfer> HttpState::Client::prepare(ClientRe
   add_header(transfer->request.json_body ? "Content-Type: application/json" : "Content-Type:");
   add_header("Expect:");
   transfer->headers = std::move(headers);
-  if (!transfer->headers || !configure(*transfer)) transfer->easy.reset();
   return transfer;
 }
 
@@ -210,7 +235,7 @@ void HttpState::Client::start(ClientRequest request, Deadline deadline, Transfer
   } catch (const std::exception&) {
     return done({});
   }
-  if (!transfer->easy) return transfer->done({});
+  if (!transfer->headers) return transfer->done({});
   {
     std::lock_guard lock(queue_mutex_);
     if (!stopping_) {
@@ -236,11 +261,9 @@ void HttpState::Client::admit_queued() {
     admitted.swap(queued_);
   }
   for (auto& transfer : admitted) {
-    // The limit counts from the call, not from the moment the transfer starts.
-    CURL* easy = transfer->easy.get();
-    if (curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds_left(transfer->deadline)) !=
-            CURLE_OK ||
-        curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
+    transfer->easy = acquire();
+    if (!transfer->easy || !configure_request(*transfer) ||
+        curl_multi_add_handle(multi_.get(), transfer->easy.get()) != CURLM_OK) {
       transfer->done({});
       continue;
     }
@@ -269,6 +292,7 @@ void HttpState::Client::finish(CURL* easy, CURLcode code) {
     transfer->state.response.effective_url = effective_url;
     result.response = std::move(transfer->state.response);
   }
+  release(std::move(transfer->easy));
   transfer->done(std::move(result));
 }
 
@@ -283,6 +307,7 @@ void HttpState::Client::end_all(TransferFailure failure) {
     transfer->done({std::nullopt, failure});
   }
   running_.clear();
+  idle_.clear();
 }
 
 void HttpState::Client::run() {

@@ -86,7 +86,11 @@ class HttpState::Client {
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
   static void unlock(CURL*, curl_lock_data data, void* self);
   std::unique_ptr<Transfer> prepare(ClientRequest request, Deadline deadline, TransferDone done);
-  bool configure(Transfer& transfer) const;
+  bool configure_handle(CURL* easy) const;
+  bool configure_request(Transfer& transfer) const;
+  // Relay thread only: a set-up handle, idle or new; nullptr when none can be made.
+  CurlEasy acquire();
+  void release(CurlEasy easy);
 
   void run();
   void admit_queued();
@@ -102,7 +106,8 @@ class HttpState::Client {
   std::mutex queue_mutex_;
   std::vector<std::unique_ptr<Transfer>> queued_;
   bool stopping_ = false;
-  // Relay thread only.
+  // Relay thread only. Handles go before the multi handle and the share they were used with.
+  std::vector<CurlEasy> idle_;
   std::vector<std::unique_ptr<Transfer>> running_;
   std::thread thread_;
 };
