@@ -51,20 +51,20 @@ std::vector<StickyRestore> sticky_notes_to_reopen(const layout::WindowLayoutStor
   return notes;
 }
 
-shell::TraySpec tray_spec() {
-  shell::TraySpec spec;
-  spec.id = kTrayId;
-  spec.tooltip = kTrayTooltip;
-  spec.menu = {
+shell::TrayOptions tray_options() {
+  shell::TrayOptions options;
+  options.id = kTrayId;
+  options.tooltip = kTrayTooltip;
+  options.menu = {
       {"show", "포미젤 보기", false},
       {"launch", "포미젤 실행", false},
       {"", "", true},
       {"quit", "포미젤 종료", false},
   };
-  spec.menu_on_left_click = false;
-  spec.on_menu_item = handle_tray_menu_event;
-  spec.on_icon_event = handle_tray_icon_event;
-  return spec;
+  options.menu_on_left_click = false;
+  options.on_menu_item = handle_tray_menu_event;
+  options.on_icon_event = handle_tray_icon_event;
+  return options;
 }
 
 Status setup_app(shell::App& app) {
@@ -75,7 +75,7 @@ Status setup_app(shell::App& app) {
   apply_stored_main_layout(app, store);
   reopen_sticky_notes(app, store);
 
-  return app.create_tray(tray_spec());
+  return app.create_tray(tray_options());
 }
 
 void handle_tray_menu_event(shell::App& app, const std::string& item_id) {

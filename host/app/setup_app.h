@@ -28,7 +28,7 @@ std::vector<StickyRestore> sticky_notes_to_reopen(const layout::WindowLayoutStor
 
 // The tray icon with its menu: show, launch, a separator, quit. The icon stays empty here: the
 // shell gives the tray the application's default window icon.
-shell::TraySpec tray_spec();
+shell::TrayOptions tray_options();
 
 // Fails only when the tray cannot be built.
 Status setup_app(shell::App& app);

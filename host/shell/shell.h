@@ -118,7 +118,7 @@ struct RemotePage {
   std::string url;  // an absolute web address; such a page gets no bridge at all
 };
 
-struct WindowSpec {
+struct WindowOptions {
   std::string label;
   std::string title;
   std::variant<LocalPage, RemotePage> page;
@@ -166,7 +166,7 @@ struct TrayIconEvent {
   TrayButtonState state = TrayButtonState::kUp;
 };
 
-struct TraySpec {
+struct TrayOptions {
   std::string id;
   std::string tooltip;
   std::optional<IconPixels> icon;
@@ -186,7 +186,7 @@ class App {
   virtual WindowPtr window(const std::string& label) = 0;
   virtual std::vector<WindowPtr> windows() = 0;
   // Creates a window; off the UI thread the work is carried to the UI thread.
-  virtual Result<WindowPtr> create_window(const WindowSpec& spec) = 0;
+  virtual Result<WindowPtr> create_window(const WindowOptions& options) = 0;
 
   // Sends a page event to every page of every window.
   virtual void emit_all(const std::string& event, const Json& payload) = 0;
@@ -208,8 +208,8 @@ class App {
     return fail("이 환경에서는 프로그램 이름을 정할 수 없어요.");
   }
   // Builds the tray icon with its menu; the shell keeps it for the rest of the run.
-  virtual Status create_tray(const TraySpec& spec) {
-    (void)spec;
+  virtual Status create_tray(const TrayOptions& options) {
+    (void)options;
     return fail("이 환경에는 알림 영역이 없어요.");
   }
 

@@ -52,25 +52,25 @@ std::string reply_code_script(std::string_view server_origin, std::string_view c
          "})();\n";
 }
 
-shell::WindowSpec reply_window_spec(std::string address, std::string script) {
-  shell::WindowSpec spec;
-  spec.label = kReplyWindowLabel;
-  spec.title = kReplyWindowTitle;
-  spec.page = shell::RemotePage{std::move(address)};
-  spec.width = 1180;
-  spec.height = 820;
-  spec.min_width = 820;
-  spec.min_height = 620;
-  spec.centered = true;
-  spec.resizable = true;
-  spec.decorations = true;
-  spec.transparent = false;
-  spec.always_on_top = false;
-  spec.skip_taskbar = false;
-  spec.visible = false;
-  spec.main_frame_scripts = {std::move(script)};
-  spec.on_page_load = on_reply_page_load;
-  return spec;
+shell::WindowOptions reply_window_options(std::string address, std::string script) {
+  shell::WindowOptions options;
+  options.label = kReplyWindowLabel;
+  options.title = kReplyWindowTitle;
+  options.page = shell::RemotePage{std::move(address)};
+  options.width = 1180;
+  options.height = 820;
+  options.min_width = 820;
+  options.min_height = 620;
+  options.centered = true;
+  options.resizable = true;
+  options.decorations = true;
+  options.transparent = false;
+  options.always_on_top = false;
+  options.skip_taskbar = false;
+  options.visible = false;
+  options.main_frame_scripts = {std::move(script)};
+  options.on_page_load = on_reply_page_load;
+  return options;
 }
 
 void on_reply_page_load(shell::Window& window) {
@@ -95,7 +95,7 @@ Status open_reply_popup(shell::App& app, std::string_view access_code,
     wait_until_gone(app, kReplyWindowLabel);
   }
 
-  auto window = app.create_window(reply_window_spec(parsed->href(), std::move(script)));
+  auto window = app.create_window(reply_window_options(parsed->href(), std::move(script)));
   if (!window) return fail(kReplyWindowFailedText);
 
   spawn_load_watchdog(app, kReplyWindowLabel);

@@ -29,7 +29,7 @@ bool is_access_code(std::string_view code);
 std::string reply_code_script(std::string_view server_origin, std::string_view code);
 
 // The reply window as it is built: hidden until its page has loaded, centred, with a native frame.
-shell::WindowSpec reply_window_spec(std::string address, std::string script);
+shell::WindowOptions reply_window_options(std::string address, std::string script);
 
 // Shows and focuses the window; the shell calls it for every finished load of its main frame.
 void on_reply_page_load(shell::Window& window);

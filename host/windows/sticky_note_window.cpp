@@ -54,7 +54,7 @@ Status build_new(shell::App& app, std::string_view note_id, const std::string& l
   layout::WindowLayoutStore store = layout::load_layout_store(app);
   if (auto it = store.windows.find(label); it != store.windows.end()) stored = it->second;
 
-  auto window = app.create_window(sticky_note_window_spec(note_id, x, y, always_on_top));
+  auto window = app.create_window(sticky_note_window_options(note_id, x, y, always_on_top));
   if (!window) return fail(kStickyWindowFailedText);
 
   place_new(**window, stored, always_on_top);
@@ -74,29 +74,29 @@ std::string sticky_note_label(std::string_view note_id) {
   return std::string(layout::kStickyLabelPrefix) + std::string(note_id);
 }
 
-shell::WindowSpec sticky_note_window_spec(std::string_view note_id, std::optional<double> x,
-                                          std::optional<double> y, bool always_on_top) {
-  shell::WindowSpec spec;
-  spec.label = sticky_note_label(note_id);
-  spec.title = kStickyNoteTitle;
-  spec.page = shell::LocalPage{"index.html#sticky/" + std::string(note_id)};
-  spec.width = 300;
-  spec.height = 280;
-  spec.min_width = 220;
-  spec.min_height = 190;
-  spec.resizable = true;
-  spec.visible = true;
-  spec.transparent = false;
-  spec.decorations = true;
-  spec.skip_taskbar = false;
-  spec.always_on_top = always_on_top;
+shell::WindowOptions sticky_note_window_options(std::string_view note_id, std::optional<double> x,
+                                                std::optional<double> y, bool always_on_top) {
+  shell::WindowOptions options;
+  options.label = sticky_note_label(note_id);
+  options.title = kStickyNoteTitle;
+  options.page = shell::LocalPage{"index.html#sticky/" + std::string(note_id)};
+  options.width = 300;
+  options.height = 280;
+  options.min_width = 220;
+  options.min_height = 190;
+  options.resizable = true;
+  options.visible = true;
+  options.transparent = false;
+  options.decorations = true;
+  options.skip_taskbar = false;
+  options.always_on_top = always_on_top;
   if (x && y) {
-    spec.x = std::max(*x, 0.0);
-    spec.y = std::max(*y, 0.0);
+    options.x = std::max(*x, 0.0);
+    options.y = std::max(*y, 0.0);
   } else {
-    spec.centered = true;
+    options.centered = true;
   }
-  return spec;
+  return options;
 }
 
 Status open_sticky_note_window(shell::App& app, std::string_view note_id, std::optional<double> x,

@@ -23,8 +23,8 @@ std::string sticky_note_label(std::string_view note_id);
 
 // A new note window: 300 x 280 with a native frame, in the taskbar, visible at once; at
 // (max(x, 0), max(y, 0)) logical pixels when both are given, otherwise centred.
-shell::WindowSpec sticky_note_window_spec(std::string_view note_id, std::optional<double> x,
-                                          std::optional<double> y, bool always_on_top);
+shell::WindowOptions sticky_note_window_options(std::string_view note_id, std::optional<double> x,
+                                                std::optional<double> y, bool always_on_top);
 
 // Brings an open note to the front, or builds its window from the stored layout; either way the
 // note is then stored as open with the given pin. x and y are physical pixels for a window that

@@ -49,21 +49,21 @@ TEST(StickyRestoreFilter, ReopensOpenNotesWithAValidIdOnly) {
   EXPECT_EQ(notes, expected);
 }
 
-TEST(TraySpec, HasItsIdTooltipAndMenuInOrder) {
-  shell::TraySpec spec = tray_spec();
-  EXPECT_EQ(spec.id, "pomizell-tray");
-  EXPECT_EQ(spec.tooltip, "포미젤");
-  EXPECT_FALSE(spec.menu_on_left_click);
-  ASSERT_EQ(spec.menu.size(), 4u);
-  EXPECT_EQ(spec.menu[0].id, "show");
-  EXPECT_EQ(spec.menu[0].text, "포미젤 보기");
-  EXPECT_EQ(spec.menu[1].id, "launch");
-  EXPECT_EQ(spec.menu[1].text, "포미젤 실행");
-  EXPECT_TRUE(spec.menu[2].separator);
-  EXPECT_EQ(spec.menu[3].id, "quit");
-  EXPECT_EQ(spec.menu[3].text, "포미젤 종료");
-  EXPECT_TRUE(spec.on_menu_item);
-  EXPECT_TRUE(spec.on_icon_event);
+TEST(TrayOptions, HasItsIdTooltipAndMenuInOrder) {
+  shell::TrayOptions options = tray_options();
+  EXPECT_EQ(options.id, "pomizell-tray");
+  EXPECT_EQ(options.tooltip, "포미젤");
+  EXPECT_FALSE(options.menu_on_left_click);
+  ASSERT_EQ(options.menu.size(), 4u);
+  EXPECT_EQ(options.menu[0].id, "show");
+  EXPECT_EQ(options.menu[0].text, "포미젤 보기");
+  EXPECT_EQ(options.menu[1].id, "launch");
+  EXPECT_EQ(options.menu[1].text, "포미젤 실행");
+  EXPECT_TRUE(options.menu[2].separator);
+  EXPECT_EQ(options.menu[3].id, "quit");
+  EXPECT_EQ(options.menu[3].text, "포미젤 종료");
+  EXPECT_TRUE(options.on_menu_item);
+  EXPECT_TRUE(options.on_icon_event);
 }
 
 // The sync clock that setup starts runs for the rest of the process, so the app it holds is never
@@ -72,13 +72,13 @@ class SetupAppTest : public ::testing::Test {
  protected:
   SetupAppTest() : app(*new shell::FakeApp) {
     register_layout_state(app);
-    shell::WindowSpec spec;
-    spec.label = "main";
-    spec.width = 430;
-    spec.height = 690;
-    spec.centered = true;
-    spec.focused = false;
-    main = app.add_window(spec);
+    shell::WindowOptions options;
+    options.label = "main";
+    options.width = 430;
+    options.height = 690;
+    options.centered = true;
+    options.focused = false;
+    main = app.add_window(options);
   }
 
   void write_store(const WindowLayoutStore& store) {

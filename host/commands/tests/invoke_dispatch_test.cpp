@@ -51,10 +51,10 @@ class InvokeDispatchTest : public ::testing::Test {
     auto http = relay::HttpState::create();
     ASSERT_TRUE(http);
     app.state().manage(std::make_shared<relay::HttpState>(std::move(*http)), "HttpState");
-    shell::WindowSpec main;
+    shell::WindowOptions main;
     main.label = "main";
     main_window = app.add_window(main);
-    shell::WindowSpec sticky;
+    shell::WindowOptions sticky;
     sticky.label = "sticky-a1";
     sticky_window = app.add_window(sticky);
   }

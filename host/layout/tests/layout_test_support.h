@@ -39,16 +39,16 @@ inline void register_layout_state(
   app.state().manage(std::make_shared<WindowLayoutIo>(), "WindowLayoutIo");
 }
 
-inline shell::WindowSpec window_spec(const std::string& label, double x = 100, double y = 50,
-                                     double width = 300, double height = 200) {
-  shell::WindowSpec spec;
-  spec.label = label;
-  spec.x = x;
-  spec.y = y;
-  spec.width = width;
-  spec.height = height;
-  spec.focused = false;
-  return spec;
+inline shell::WindowOptions window_options(const std::string& label, double x = 100, double y = 50,
+                                           double width = 300, double height = 200) {
+  shell::WindowOptions options;
+  options.label = label;
+  options.x = x;
+  options.y = y;
+  options.width = width;
+  options.height = height;
+  options.focused = false;
+  return options;
 }
 
 inline std::filesystem::path layout_file(shell::FakeApp& app) {

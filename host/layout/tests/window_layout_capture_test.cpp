@@ -21,7 +21,7 @@ class WindowLayoutCapture : public ::testing::Test {
 
 TEST_F(WindowLayoutCapture, SavesTheOuterPositionAndInnerSizeInPhysicalPixels) {
   app.set_monitors({shell::Monitor{"hidpi", {0, 0}, {3840, 2160}, 2.0}});
-  shell::FakeWindowPtr sticky = app.add_window(window_spec("sticky-a", 100, 50, 300, 200));
+  shell::FakeWindowPtr sticky = app.add_window(window_options("sticky-a", 100, 50, 300, 200));
   ASSERT_TRUE(save_window_layout(app, "sticky-a", 0, 0, 300, 300, false, true));
 
   // Off the UI thread, as the blocking pool and the saver threads call it.
@@ -35,7 +35,7 @@ TEST_F(WindowLayoutCapture, SavesTheOuterPositionAndInnerSizeInPhysicalPixels) {
 }
 
 TEST_F(WindowLayoutCapture, TheEventHooksSaveKeepsTheStoredAlwaysOnTopFlag) {
-  shell::FakeWindowPtr main = app.add_window(window_spec("main"));
+  shell::FakeWindowPtr main = app.add_window(window_options("main"));
   ASSERT_TRUE(save_window_layout(app, "main", 0, 0, 300, 300, true, true));
   EXPECT_TRUE(app.run_on_ui([&] { return save_layout_from_window(app, *main, false); }));
   EXPECT_EQ(stored_layout(app, "main"), (WindowLayout{100, 50, 300, 200, false, true}));
@@ -50,7 +50,7 @@ TEST_F(WindowLayoutCapture, AnUnreadableWindowIsNotSaved) {
                         Case{shell::WindowOp::kInnerSize, "창 크기를 읽지 못했어요."}}) {
     shell::FakeApp fresh;
     register_layout_state(fresh);
-    shell::FakeWindowPtr window = fresh.add_window(window_spec("sticky-a"));
+    shell::FakeWindowPtr window = fresh.add_window(window_options("sticky-a"));
     window->fail(c.failing);
     EXPECT_EQ(save_layout_from_webview_window(fresh, *window, true, std::nullopt).error(), c.text);
     EXPECT_EQ(save_layout_from_window(fresh, *window, true).error(), c.text);
@@ -59,7 +59,7 @@ TEST_F(WindowLayoutCapture, AnUnreadableWindowIsNotSaved) {
 }
 
 TEST_F(WindowLayoutCapture, ApplyingSetsSizePositionAndAlwaysOnTopInThatOrder) {
-  shell::FakeWindowPtr window = app.add_window(window_spec("sticky-a"));
+  shell::FakeWindowPtr window = app.add_window(window_options("sticky-a"));
   apply_window_layout(*window, WindowLayout{-40, 30, 640, 480, true, true});
 
   const shell::FakeWindowState state = window->state();
@@ -71,7 +71,7 @@ TEST_F(WindowLayoutCapture, ApplyingSetsSizePositionAndAlwaysOnTopInThatOrder) {
 }
 
 TEST_F(WindowLayoutCapture, AWindowOutsideEveryMonitorIsCentred) {
-  shell::FakeWindowPtr window = app.add_window(window_spec("sticky-a"));
+  shell::FakeWindowPtr window = app.add_window(window_options("sticky-a"));
   apply_window_layout(*window, WindowLayout{5000, 5000, 400, 200, true, false});
   EXPECT_EQ(window->state().position, (shell::PhysicalPosition{760, 440}));
   EXPECT_EQ(window->calls().back(), "center");
@@ -80,13 +80,13 @@ TEST_F(WindowLayoutCapture, AWindowOutsideEveryMonitorIsCentred) {
 TEST_F(WindowLayoutCapture, AWindowPartlyOnAMonitorStaysWhereTheEntrySays) {
   app.set_monitors({shell::Monitor{"left", {-1920, 0}, {1920, 1080}, 1.0},
                     shell::Monitor{"right", {0, 0}, {1920, 1080}, 1.0}});
-  shell::FakeWindowPtr window = app.add_window(window_spec("sticky-a"));
+  shell::FakeWindowPtr window = app.add_window(window_options("sticky-a"));
   apply_window_layout(*window, WindowLayout{-2000, 100, 400, 200, true, false});
   EXPECT_EQ(window->state().position, (shell::PhysicalPosition{-2000, 100}));
 }
 
 TEST_F(WindowLayoutCapture, AFailedStepIsSkippedAndTheNextStillRuns) {
-  shell::FakeWindowPtr window = app.add_window(window_spec("sticky-a"));
+  shell::FakeWindowPtr window = app.add_window(window_options("sticky-a"));
   window->fail(shell::WindowOp::kSetInnerSize);
   window->fail(shell::WindowOp::kSetOuterPosition);
   window->fail(shell::WindowOp::kCurrentMonitor);

@@ -30,7 +30,7 @@ class LayoutDebounce : public HookedLayoutTest {
 };
 
 TEST_F(LayoutDebounce, OneMoveIsSavedAtTheNextTickWithItsFlagKept) {
-  shell::FakeWindowPtr sticky = app.add_window(window_spec("sticky-a1"));
+  shell::FakeWindowPtr sticky = app.add_window(window_options("sticky-a1"));
   ASSERT_TRUE(save_window_layout(app, "sticky-a1", 0, 0, 300, 200, true, true));
 
   sticky->user_move_to({-300, 400});
@@ -47,14 +47,14 @@ TEST_F(LayoutDebounce, OneMoveIsSavedAtTheNextTickWithItsFlagKept) {
 }
 
 TEST_F(LayoutDebounce, AResizeIsCountedLikeAMove) {
-  shell::FakeWindowPtr main = app.add_window(window_spec("main"));
+  shell::FakeWindowPtr main = app.add_window(window_options("main"));
   main->user_resize_to({640, 480});
   ticks.tick();
   EXPECT_EQ(stored_layout(app, "main"), (WindowLayout{100, 50, 640, 480, true, false}));
 }
 
 TEST_F(LayoutDebounce, ADragIsSavedOnceAtTheFirstTickWithoutEvents) {
-  shell::FakeWindowPtr main = app.add_window(window_spec("main"));
+  shell::FakeWindowPtr main = app.add_window(window_options("main"));
   for (int step = 1; step <= 5; ++step) {
     main->user_move_to({step * 10, step * 20});
     main->user_move_to({step * 10 + 1, step * 20 + 1});
@@ -69,7 +69,7 @@ TEST_F(LayoutDebounce, ADragIsSavedOnceAtTheFirstTickWithoutEvents) {
 }
 
 TEST_F(LayoutDebounce, AChangeByTheHostCountsTooAndTheSaveTakesTheWindowAsItIsThen) {
-  shell::FakeWindowPtr main = app.add_window(window_spec("main"));
+  shell::FakeWindowPtr main = app.add_window(window_options("main"));
   main->user_move_to({1, 1});
   ticks.settle();
   ASSERT_TRUE(main->set_inner_size({500, 500}));  // the desktop reports the resize later
@@ -81,7 +81,7 @@ TEST_F(LayoutDebounce, AChangeByTheHostCountsTooAndTheSaveTakesTheWindowAsItIsTh
 }
 
 TEST_F(LayoutDebounce, AStickyNoteMovedAndClosedWithinATickEndsClosed) {
-  shell::FakeWindowPtr sticky = app.add_window(window_spec("sticky-a1"));
+  shell::FakeWindowPtr sticky = app.add_window(window_options("sticky-a1"));
   sticky->user_move_to({11, 22});
   ticks.settle();
   EXPECT_FALSE(sticky->user_close());
@@ -94,7 +94,7 @@ TEST_F(LayoutDebounce, AStickyNoteMovedAndClosedWithinATickEndsClosed) {
 }
 
 TEST_F(LayoutDebounce, AWindowGoneWhenItsSaverFiresIsNotSaved) {
-  shell::FakeWindowPtr reply = app.add_window(window_spec("pomizell-reply"));
+  shell::FakeWindowPtr reply = app.add_window(window_options("pomizell-reply"));
   reply->user_move_to({11, 22});
   ASSERT_TRUE(reply->destroy());  // removed without a close request: the entry stays
   EXPECT_EQ(pending_saves(), 1u);
@@ -104,8 +104,8 @@ TEST_F(LayoutDebounce, AWindowGoneWhenItsSaverFiresIsNotSaved) {
 }
 
 TEST_F(LayoutDebounce, EachWindowHasOneSaverAtATime) {
-  shell::FakeWindowPtr main = app.add_window(window_spec("main"));
-  shell::FakeWindowPtr sticky = app.add_window(window_spec("sticky-a1"));
+  shell::FakeWindowPtr main = app.add_window(window_options("main"));
+  shell::FakeWindowPtr sticky = app.add_window(window_options("sticky-a1"));
   for (int i = 0; i < 3; ++i) {
     main->user_move_to({i, i});
     sticky->user_move_to({-i, -i});
@@ -131,7 +131,7 @@ TEST_F(LayoutDebounce, TheCountStaysAtItsMaximum) {
 }
 
 TEST_F(LayoutDebounce, ABrokenDebouncerStartsNoSaverButAStickyCloseStillStoresItClosed) {
-  shell::FakeWindowPtr sticky = app.add_window(window_spec("sticky-a1"));
+  shell::FakeWindowPtr sticky = app.add_window(window_options("sticky-a1"));
   break_debouncer();
   sticky->user_move_to({11, 22});
   EXPECT_EQ(debouncer->running_savers(), 0u);
@@ -140,7 +140,7 @@ TEST_F(LayoutDebounce, ABrokenDebouncerStartsNoSaverButAStickyCloseStillStoresIt
 }
 
 TEST_F(LayoutDebounce, ARunningSaverEndsWithoutSavingOnceTheDebouncerIsBroken) {
-  shell::FakeWindowPtr main = app.add_window(window_spec("main"));
+  shell::FakeWindowPtr main = app.add_window(window_options("main"));
   main->user_move_to({11, 22});
   ticks.settle();
   break_debouncer();
@@ -152,9 +152,9 @@ TEST_F(LayoutDebounce, ARunningSaverEndsWithoutSavingOnceTheDebouncerIsBroken) {
 // Moves keep coming on the UI thread while the savers tick on theirs. A saver that waited for the
 // UI thread while holding the debouncer would stop the fake's UI thread here.
 TEST_F(LayoutDebounce, MovesDuringTicksNeitherDeadlockNorLoseTheLastPlace) {
-  std::vector<shell::FakeWindowPtr> windows = {app.add_window(window_spec("main")),
-                                               app.add_window(window_spec("sticky-a1")),
-                                               app.add_window(window_spec("sticky-b2"))};
+  std::vector<shell::FakeWindowPtr> windows = {app.add_window(window_options("main")),
+                                               app.add_window(window_options("sticky-a1")),
+                                               app.add_window(window_options("sticky-b2"))};
   std::atomic<bool> moving{true};
   std::thread mover([&] {
     for (int i = 0; i < 300; ++i) {
@@ -199,7 +199,7 @@ class LayoutDebounceInRealTime : public ::testing::Test {
 };
 
 TEST_F(LayoutDebounceInRealTime, ASingleMoveIsSaved350MsLater) {
-  shell::FakeWindowPtr main = app.add_window(window_spec("main"));
+  shell::FakeWindowPtr main = app.add_window(window_options("main"));
   const auto moved = Clock::now();
   main->user_move_to({5, 6});
   const auto saved = when_saved(3s);
@@ -210,7 +210,7 @@ TEST_F(LayoutDebounceInRealTime, ASingleMoveIsSaved350MsLater) {
 }
 
 TEST_F(LayoutDebounceInRealTime, ADragIsSavedOnce350To700MsAfterItStops) {
-  shell::FakeWindowPtr main = app.add_window(window_spec("main"));
+  shell::FakeWindowPtr main = app.add_window(window_options("main"));
   Clock::time_point stopped;
   for (int step = 0; step < 24; ++step) {
     main->user_move_to({step, step});

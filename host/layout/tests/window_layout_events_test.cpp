@@ -22,7 +22,7 @@ class WindowEvents : public HookedLayoutTest {
 };
 
 TEST_F(WindowEvents, ClosingTheMainWindowHidesItAndStoresItOpen) {
-  shell::FakeWindowPtr main = app.add_window(window_spec("main", 40, 60));
+  shell::FakeWindowPtr main = app.add_window(window_options("main", 40, 60));
   ASSERT_TRUE(save_window_layout(app, "main", 0, 0, 300, 200, false, true));
 
   EXPECT_TRUE(main->user_close());
@@ -35,7 +35,7 @@ TEST_F(WindowEvents, ClosingTheMainWindowHidesItAndStoresItOpen) {
 }
 
 TEST_F(WindowEvents, ClosingAStickyNoteStoresItClosedWithItsPlace) {
-  shell::FakeWindowPtr sticky = app.add_window(window_spec("sticky-a1", 70, 80, 250, 260));
+  shell::FakeWindowPtr sticky = app.add_window(window_options("sticky-a1", 70, 80, 250, 260));
   ASSERT_TRUE(save_window_layout(app, "sticky-a1", 0, 0, 300, 200, true, true));
 
   EXPECT_FALSE(sticky->user_close());
@@ -45,22 +45,22 @@ TEST_F(WindowEvents, ClosingAStickyNoteStoresItClosedWithItsPlace) {
 }
 
 TEST_F(WindowEvents, ClosingTheReplyWindowStoresNothing) {
-  shell::FakeWindowPtr reply = app.add_window(window_spec("pomizell-reply"));
+  shell::FakeWindowPtr reply = app.add_window(window_options("pomizell-reply"));
   EXPECT_FALSE(reply->user_close());
   EXPECT_TRUE(reply->state().destroyed);
   EXPECT_FALSE(std::filesystem::exists(layout_file(app)));
 }
 
 TEST_F(WindowEvents, MovingTheReplyWindowStoresItsEntryOpen) {
-  shell::FakeWindowPtr reply = app.add_window(window_spec("pomizell-reply"));
+  shell::FakeWindowPtr reply = app.add_window(window_options("pomizell-reply"));
   reply->user_move_to({321, 123});
   ticks.tick();
   EXPECT_EQ(stored_layout(app, "pomizell-reply"), (WindowLayout{321, 123, 300, 200, true, false}));
 }
 
 TEST_F(WindowEvents, OnlyTheMainWindowGainingFocusAsksThePagesToSynchronise) {
-  shell::FakeWindowPtr main = app.add_window(window_spec("main"));
-  shell::FakeWindowPtr sticky = app.add_window(window_spec("sticky-a1"));
+  shell::FakeWindowPtr main = app.add_window(window_options("main"));
+  shell::FakeWindowPtr sticky = app.add_window(window_options("sticky-a1"));
   app.drain_ui();
 
   main->user_focus();
@@ -75,7 +75,7 @@ TEST_F(WindowEvents, OnlyTheMainWindowGainingFocusAsksThePagesToSynchronise) {
 }
 
 TEST_F(WindowEvents, ShowingTheMainWindowRestoresShowsFocusesAndStoresItOpen) {
-  shell::FakeWindowPtr main = app.add_window(window_spec("main", 40, 60));
+  shell::FakeWindowPtr main = app.add_window(window_options("main", 40, 60));
   ASSERT_TRUE(save_window_layout(app, "main", 0, 0, 300, 200, false, true));
   main->user_minimize();
   ASSERT_TRUE(main->hide());
@@ -98,7 +98,7 @@ TEST_F(WindowEvents, ShowingTheMainWindowRestoresShowsFocusesAndStoresItOpen) {
 }
 
 TEST_F(WindowEvents, ShowingTheMainWindowGoesOnPastFailedSteps) {
-  shell::FakeWindowPtr main = app.add_window(window_spec("main", 40, 60));
+  shell::FakeWindowPtr main = app.add_window(window_options("main", 40, 60));
   main->fail(shell::WindowOp::kUnminimize);
   main->fail(shell::WindowOp::kShow);
   ASSERT_TRUE(main->hide());
@@ -110,7 +110,7 @@ TEST_F(WindowEvents, ShowingTheMainWindowGoesOnPastFailedSteps) {
 }
 
 TEST_F(WindowEvents, ShowingTheMainWindowWithoutOneDoesNothing) {
-  app.add_window(window_spec("sticky-a1"));
+  app.add_window(window_options("sticky-a1"));
   show_main_window(app);
   EXPECT_FALSE(std::filesystem::exists(layout_file(app)));
 }

@@ -131,8 +131,8 @@ class RecordingApp final : public shell::App {
 
   shell::WindowPtr window(const std::string& label) override { return fake_.window(label); }
   std::vector<shell::WindowPtr> windows() override { return fake_.windows(); }
-  Result<shell::WindowPtr> create_window(const shell::WindowSpec& spec) override {
-    return fake_.create_window(spec);
+  Result<shell::WindowPtr> create_window(const shell::WindowOptions& options) override {
+    return fake_.create_window(options);
   }
   void emit_all(const std::string& event, const Json& payload) override {
     shell::FakeWindowPtr main = fake_.fake_window("main");
@@ -160,14 +160,14 @@ class RecordingApp final : public shell::App {
   std::vector<Sent> sent_;
 };
 
-shell::WindowSpec main_window_spec() {
-  shell::WindowSpec spec;
-  spec.label = "main";
-  spec.width = 430;
-  spec.height = 690;
-  spec.visible = false;
-  spec.focused = false;
-  return spec;
+shell::WindowOptions main_window_options() {
+  shell::WindowOptions options;
+  options.label = "main";
+  options.width = 430;
+  options.height = 690;
+  options.visible = false;
+  options.focused = false;
+  return options;
 }
 
 class DesktopNotification : public ::testing::Test {
@@ -181,7 +181,7 @@ class DesktopNotification : public ::testing::Test {
   }
 
   shell::FakeApp fake;
-  shell::FakeWindowPtr main = fake.add_window(main_window_spec());
+  shell::FakeWindowPtr main = fake.add_window(main_window_options());
   RecordingApp app{fake};
 };
 

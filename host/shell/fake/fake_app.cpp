@@ -45,34 +45,35 @@ std::vector<FakeWindowPtr> FakeApp::fake_windows() const {
   return all;
 }
 
-Result<WindowPtr> FakeApp::create_window(const WindowSpec& spec) {
+Result<WindowPtr> FakeApp::create_window(const WindowOptions& options) {
   if (auto f = fault(AppOp::kCreateWindow)) return pomizell::fail(f->text);
   return ui_.call([&]() -> Result<WindowPtr> {
-    if (fake_window(spec.label)) return pomizell::fail("같은 이름의 창이 이미 있어요.");
-    FakeWindowPtr window = make_window(spec);
+    if (fake_window(options.label)) return pomizell::fail("같은 이름의 창이 이미 있어요.");
+    FakeWindowPtr window = make_window(options);
     std::lock_guard lock(mutex_);
-    created_.push_back(spec);
+    created_.push_back(options);
     return WindowPtr(window);
   });
 }
 
-FakeWindowPtr FakeApp::add_window(const WindowSpec& spec) {
+FakeWindowPtr FakeApp::add_window(const WindowOptions& options) {
   return ui_.call([&] {
-    if (fake_window(spec.label)) throw std::logic_error("a window with this label exists");
-    return make_window(spec);
+    if (fake_window(options.label)) throw std::logic_error("a window with this label exists");
+    return make_window(options);
   });
 }
 
-// On the UI thread: the window as its WindowSpec asks for it, placed on the primary monitor.
-FakeWindowPtr FakeApp::make_window(const WindowSpec& spec) {
+// On the UI thread: the window as its WindowOptions asks for it, placed on the primary monitor.
+FakeWindowPtr FakeApp::make_window(const WindowOptions& options) {
   const std::vector<Monitor> all = monitors();
   const Monitor primary = all.empty() ? default_monitor() : all.front();
   const double scale = primary.scale_factor;
   FakeWindowState state;
-  state.size = {to_physical_length(spec.width, scale), to_physical_length(spec.height, scale)};
-  if (spec.x && spec.y) {
-    state.position = {to_physical(*spec.x, scale), to_physical(*spec.y, scale)};
-  } else if (spec.centered) {
+  state.size = {to_physical_length(options.width, scale),
+                to_physical_length(options.height, scale)};
+  if (options.x && options.y) {
+    state.position = {to_physical(*options.x, scale), to_physical(*options.y, scale)};
+  } else if (options.centered) {
     state.position = {
         static_cast<int32_t>(primary.position.x +
                              (static_cast<int64_t>(primary.size.width) - state.size.width) / 2),
@@ -81,12 +82,12 @@ FakeWindowPtr FakeApp::make_window(const WindowSpec& spec) {
   } else {
     state.position = primary.position;
   }
-  state.visible = spec.visible;
-  state.always_on_top = spec.always_on_top;
-  auto window = std::make_shared<FakeWindow>(*this, spec, state);
-  if (spec.visible && spec.focused) window->take_focus_on_ui();
+  state.visible = options.visible;
+  state.always_on_top = options.always_on_top;
+  auto window = std::make_shared<FakeWindow>(*this, options, state);
+  if (options.visible && options.focused) window->take_focus_on_ui();
   std::lock_guard lock(mutex_);
-  windows_.emplace(spec.label, window);
+  windows_.emplace(options.label, window);
   return window;
 }
 
@@ -141,24 +142,24 @@ Status FakeApp::set_process_identity(const std::string& application_identifier) 
   return {};
 }
 
-Status FakeApp::create_tray(const TraySpec& spec) {
+Status FakeApp::create_tray(const TrayOptions& options) {
   if (auto f = fault(AppOp::kCreateTray)) return pomizell::fail(f->text);
   std::lock_guard lock(mutex_);
-  tray_ = spec;
+  tray_ = options;
   return {};
 }
 
 bool FakeApp::choose_tray_item(const std::string& item_id) {
-  std::optional<TraySpec> spec = tray();
-  if (!spec || !spec->on_menu_item) return false;
-  ui_.call([&] { spec->on_menu_item(*this, item_id); });
+  std::optional<TrayOptions> options = tray();
+  if (!options || !options->on_menu_item) return false;
+  ui_.call([&] { options->on_menu_item(*this, item_id); });
   return true;
 }
 
 bool FakeApp::tray_icon_event(const TrayIconEvent& event) {
-  std::optional<TraySpec> spec = tray();
-  if (!spec || !spec->on_icon_event) return false;
-  ui_.call([&] { spec->on_icon_event(*this, event); });
+  std::optional<TrayOptions> options = tray();
+  if (!options || !options->on_icon_event) return false;
+  ui_.call([&] { options->on_icon_event(*this, event); });
   return true;
 }
 
@@ -222,7 +223,7 @@ std::optional<int> FakeApp::exit_code() const {
   return exit_code_;
 }
 
-std::vector<WindowSpec> FakeApp::created_windows() const {
+std::vector<WindowOptions> FakeApp::created_windows() const {
   std::lock_guard lock(mutex_);
   return created_;
 }
@@ -232,7 +233,7 @@ std::optional<std::string> FakeApp::process_identity() const {
   return process_identity_;
 }
 
-std::optional<TraySpec> FakeApp::tray() const {
+std::optional<TrayOptions> FakeApp::tray() const {
   std::lock_guard lock(mutex_);
   return tray_;
 }

@@ -5,7 +5,7 @@
 // Typical use:
 //   FakeApp app;
 //   app.set_window_event_hook(handle_window_event);
-//   FakeWindowPtr main = app.add_window(spec);  // as the shell makes it from the configuration
+//   FakeWindowPtr main = app.add_window(options);  // as the shell makes it from the configuration
 //   main->fail(WindowOp::kOuterPosition);         // reading its position now fails
 //   main->user_move_to({10, 20});                 // a drag: the hook sees a move on the UI thread
 //   app.drain_ui();                               // events raised by operations have run
@@ -41,7 +41,7 @@ class FakeApp final : public App {
   // The shell's interface.
   WindowPtr window(const std::string& label) override;
   std::vector<WindowPtr> windows() override;
-  Result<WindowPtr> create_window(const WindowSpec& spec) override;
+  Result<WindowPtr> create_window(const WindowOptions& options) override;
   void emit_all(const std::string& event, const Json& payload) override;
   void exit(int code) override;
   void post_to_ui(std::function<void()> work) override;
@@ -49,13 +49,13 @@ class FakeApp final : public App {
   Result<std::filesystem::path> app_data_dir() override;
   Status open_url(const std::string& url) override;
   Status set_process_identity(const std::string& application_identifier) override;
-  Status create_tray(const TraySpec& spec) override;
+  Status create_tray(const TrayOptions& options) override;
   ManagedState& state() override { return state_; }
   using App::state;
 
   // Set-up. A window added here is one the shell made itself (as from the configuration); it is
   // not listed among created_windows().
-  FakeWindowPtr add_window(const WindowSpec& spec);
+  FakeWindowPtr add_window(const WindowOptions& options);
   FakeWindowPtr fake_window(const std::string& label);
   void set_window_event_hook(WindowEventHook hook);
   // The first monitor is the primary one. Default: one 1920x1080 monitor at (0, 0), scale 1.
@@ -79,9 +79,9 @@ class FakeApp final : public App {
   std::vector<EmittedEvent> emitted_to_all() const;
   std::vector<std::string> opened_urls() const;
   std::optional<int> exit_code() const;
-  std::vector<WindowSpec> created_windows() const;
+  std::vector<WindowOptions> created_windows() const;
   std::optional<std::string> process_identity() const;
-  std::optional<TraySpec> tray() const;
+  std::optional<TrayOptions> tray() const;
 
   // The user at the tray icon, on the UI thread and waited for: a menu item chosen, an icon event.
   // False when there is no tray or it has no handler.
@@ -107,7 +107,7 @@ class FakeApp final : public App {
   };
 
   std::optional<Fault> fault(AppOp op) const;
-  FakeWindowPtr make_window(const WindowSpec& spec);
+  FakeWindowPtr make_window(const WindowOptions& options);
   // On the UI thread: the hook's answer to one event of the window.
   void dispatch(FakeWindow& window, WindowEvent& event);
   void forget(const std::string& label);
@@ -124,9 +124,9 @@ class FakeApp final : public App {
   std::vector<EmittedEvent> emitted_to_all_;
   std::vector<std::string> opened_urls_;
   std::optional<int> exit_code_;
-  std::vector<WindowSpec> created_;
+  std::vector<WindowOptions> created_;
   std::optional<std::string> process_identity_;
-  std::optional<TraySpec> tray_;
+  std::optional<TrayOptions> tray_;
   // Last, so that it ends first: no posted work runs once the rest is gone.
   FakeUiThread ui_;
 };

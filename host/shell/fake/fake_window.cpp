@@ -52,8 +52,8 @@ PhysicalPosition centred_on(const Monitor& monitor, PhysicalSize size) {
 
 const char* window_op_name(WindowOp op) { return kWindowOpNames.at(static_cast<std::size_t>(op)); }
 
-FakeWindow::FakeWindow(FakeApp& app, WindowSpec spec, FakeWindowState initial)
-    : app_(app), spec_(std::move(spec)), state_(initial) {}
+FakeWindow::FakeWindow(FakeApp& app, WindowOptions options, FakeWindowState initial)
+    : app_(app), options_(std::move(options)), state_(initial) {}
 
 template <class F>
 auto FakeWindow::operate(WindowOp op, F&& body) {
@@ -345,7 +345,7 @@ bool FakeWindow::user_close() {
 
 void FakeWindow::finish_page_load() {
   app_.ui().call([&] {
-    if (spec_.on_page_load) spec_.on_page_load(*this);
+    if (options_.on_page_load) options_.on_page_load(*this);
   });
 }
 

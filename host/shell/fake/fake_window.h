@@ -61,10 +61,10 @@ struct EmittedEvent {
 
 class FakeWindow final : public Window, public std::enable_shared_from_this<FakeWindow> {
  public:
-  FakeWindow(FakeApp& app, WindowSpec spec, FakeWindowState initial);
+  FakeWindow(FakeApp& app, WindowOptions options, FakeWindowState initial);
 
   // The shell's interface.
-  const std::string& label() const override { return spec_.label; }
+  const std::string& label() const override { return options_.label; }
   Status show() override;
   Status hide() override;
   Status set_focus() override;
@@ -95,7 +95,7 @@ class FakeWindow final : public Window, public std::enable_shared_from_this<Fake
 
   // What a test inspects. Safe from any thread.
   FakeWindowState state() const;
-  const WindowSpec& spec() const { return spec_; }
+  const WindowOptions& options() const { return options_; }
   std::vector<std::string> calls() const;  // operation names, in call order, failed ones too
   std::vector<EmittedEvent> emitted() const;
 
@@ -107,7 +107,7 @@ class FakeWindow final : public Window, public std::enable_shared_from_this<Fake
   void user_unfocus();
   // The close button: a close request that the hook may refuse. True when the window stays open.
   bool user_close();
-  // The main frame finished loading: runs the WindowSpec's on_page_load.
+  // The main frame finished loading: runs the WindowOptions's on_page_load.
   void finish_page_load();
 
  private:
@@ -126,7 +126,7 @@ class FakeWindow final : public Window, public std::enable_shared_from_this<Fake
   void raise_later(WindowEventKind kind);
 
   FakeApp& app_;
-  const WindowSpec spec_;
+  const WindowOptions options_;
   mutable std::mutex mutex_;
   FakeWindowState state_;
   std::map<WindowOp, std::string> failures_;

@@ -57,25 +57,25 @@ void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
   if (startup_trace::enabled()) startup_trace::mark("served " + served->key);
 }
 
-WindowSpec main_window_spec(const config::WindowDefinition& definition) {
-  WindowSpec spec;
-  spec.label = definition.label;
-  spec.title = definition.title;
-  spec.page = LocalPage{definition.page};
-  spec.width = definition.width;
-  spec.height = definition.height;
-  spec.min_width = definition.min_width;
-  spec.min_height = definition.min_height;
-  spec.centered = definition.centered;
-  spec.resizable = definition.resizable;
-  spec.decorations = definition.decorations;
-  spec.transparent = definition.transparent;
-  spec.shadow = definition.shadow;
-  spec.always_on_top = definition.always_on_top;
-  spec.skip_taskbar = definition.skip_taskbar;
-  spec.visible = definition.visible;
-  spec.focused = definition.focused;
-  return spec;
+WindowOptions main_window_options(const config::WindowDefinition& definition) {
+  WindowOptions options;
+  options.label = definition.label;
+  options.title = definition.title;
+  options.page = LocalPage{definition.page};
+  options.width = definition.width;
+  options.height = definition.height;
+  options.min_width = definition.min_width;
+  options.min_height = definition.min_height;
+  options.centered = definition.centered;
+  options.resizable = definition.resizable;
+  options.decorations = definition.decorations;
+  options.transparent = definition.transparent;
+  options.shadow = definition.shadow;
+  options.always_on_top = definition.always_on_top;
+  options.skip_taskbar = definition.skip_taskbar;
+  options.visible = definition.visible;
+  options.focused = definition.focused;
+  return options;
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ Status GtkShellApp::start(config::AppContext context) {
       webkit_web_context_new_with_website_data_manager(data_manager.get()));
   register_local_scheme();
 
-  auto main_window = create_window_on_ui(main_window_spec(context_->config.main_window));
+  auto main_window = create_window_on_ui(main_window_options(context_->config.main_window));
   if (!main_window) return main_window.failure();
   return {};
 }
@@ -168,32 +168,34 @@ std::vector<WindowPtr> GtkShellApp::windows() {
   return all;
 }
 
-Result<WindowPtr> GtkShellApp::create_window(const WindowSpec& spec) {
+Result<WindowPtr> GtkShellApp::create_window(const WindowOptions& options) {
   try {
-    return UiThread::run([this, &spec] { return create_window_on_ui(spec); });
+    return UiThread::run([this, &options] { return create_window_on_ui(options); });
   } catch (const std::future_error&) {
     return fail("창을 만들지 못했어요.");
   }
 }
 
-Result<WindowPtr> GtkShellApp::create_window_on_ui(const WindowSpec& spec) {
+Result<WindowPtr> GtkShellApp::create_window_on_ui(const WindowOptions& options) {
   {
     std::lock_guard lock(windows_mutex_);
-    if (windows_.count(spec.label)) return fail("같은 이름의 창이 이미 있어요: " + spec.label);
+    if (windows_.count(options.label))
+      return fail("같은 이름의 창이 이미 있어요: " + options.label);
   }
-  auto window = GtkShellWindow::create(*this, web_context_.get(), process_sharing_view(spec), spec);
+  auto window =
+      GtkShellWindow::create(*this, web_context_.get(), process_sharing_view(options), options);
   std::lock_guard lock(windows_mutex_);
-  windows_[spec.label] = window;
+  windows_[options.label] = window;
   return WindowPtr(window);
 }
 
-WebKitWebView* GtkShellApp::process_sharing_view(const WindowSpec& spec) {
+WebKitWebView* GtkShellApp::process_sharing_view(const WindowOptions& options) {
   // Every further window of the app's own page (the sticky notes) runs in the main window's web
   // process: one more page there, not one more process that loads the page and its fonts again.
   // A remote page (the reply window) gets a process of its own.
-  if (!std::holds_alternative<LocalPage>(spec.page)) return nullptr;
+  if (!std::holds_alternative<LocalPage>(options.page)) return nullptr;
   const std::string& main_label = context_->config.main_window.label;
-  if (spec.label == main_label) return nullptr;
+  if (options.label == main_label) return nullptr;
   std::lock_guard lock(windows_mutex_);
   auto main = windows_.find(main_label);
   if (main == windows_.end() || main->second->destroyed()) return nullptr;
@@ -249,9 +251,9 @@ Status GtkShellApp::set_process_identity(const std::string& application_identifi
   });
 }
 
-Status GtkShellApp::create_tray(const TraySpec& spec) {
+Status GtkShellApp::create_tray(const TrayOptions& options) {
   return UiThread::run([&]() -> Status {
-    TraySpec with_icon = spec;
+    TrayOptions with_icon = options;
     const config::IconView& icon = context_->default_window_icon;
     if (!with_icon.icon && icon.rgba)
       with_icon.icon = IconPixels{icon.rgba, icon.width, icon.height};

@@ -41,7 +41,7 @@ class GtkShellApp final : public App, public AppBuilder {
   // App
   WindowPtr window(const std::string& label) override;
   std::vector<WindowPtr> windows() override;
-  Result<WindowPtr> create_window(const WindowSpec& spec) override;
+  Result<WindowPtr> create_window(const WindowOptions& options) override;
   void emit_all(const std::string& event, const Json& payload) override;
   void exit(int code) override;
   void post_to_ui(std::function<void()> work) override;
@@ -49,8 +49,8 @@ class GtkShellApp final : public App, public AppBuilder {
   Result<std::filesystem::path> app_data_dir() override;
   Status open_url(const std::string& url) override;
   Status set_process_identity(const std::string& application_identifier) override;
-  // The tray gets the default window icon when the spec brings none.
-  Status create_tray(const TraySpec& spec) override;
+  // The tray gets the default window icon when its options bring none.
+  Status create_tray(const TrayOptions& options) override;
 
   // Called by windows on the UI thread.
   void dispatch_window_event(GtkShellWindow& window, WindowEvent& event);
@@ -61,8 +61,8 @@ class GtkShellApp final : public App, public AppBuilder {
 
  private:
   Status start(config::AppContext context);
-  Result<WindowPtr> create_window_on_ui(const WindowSpec& spec);
-  WebKitWebView* process_sharing_view(const WindowSpec& spec);
+  Result<WindowPtr> create_window_on_ui(const WindowOptions& options);
+  WebKitWebView* process_sharing_view(const WindowOptions& options);
   void register_local_scheme();
 
   ManagedState state_;

@@ -69,40 +69,40 @@ int scale_of(GtkWidget* widget) { return std::max(1, gtk_widget_get_scale_factor
 
 std::shared_ptr<GtkShellWindow> GtkShellWindow::create(GtkShellApp& app, WebKitWebContext* context,
                                                        WebKitWebView* related,
-                                                       const WindowSpec& spec) {
-  std::shared_ptr<GtkShellWindow> window(new GtkShellWindow(app, spec.label));
-  window->build(context, related, spec);
+                                                       const WindowOptions& options) {
+  std::shared_ptr<GtkShellWindow> window(new GtkShellWindow(app, options.label));
+  window->build(context, related, options);
   return window;
 }
 
 GtkShellWindow::~GtkShellWindow() = default;
 
 void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
-                           const WindowSpec& spec) {
+                           const WindowOptions& options) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
-  gtk_window_set_title(window, spec.title.c_str());
-  gtk_window_set_decorated(window, spec.decorations);
-  gtk_window_set_resizable(window, spec.resizable);
-  gtk_window_set_keep_above(window, spec.always_on_top);
-  gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
-  gtk_window_set_skip_pager_hint(window, spec.skip_taskbar);
+  gtk_window_set_title(window, options.title.c_str());
+  gtk_window_set_decorated(window, options.decorations);
+  gtk_window_set_resizable(window, options.resizable);
+  gtk_window_set_keep_above(window, options.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, options.skip_taskbar);
   gtk_window_set_accept_focus(window, TRUE);
-  gtk_window_set_focus_on_map(window, spec.focused);
-  gtk_window_set_default_size(window, static_cast<int>(std::lround(spec.width)),
-                              static_cast<int>(std::lround(spec.height)));
-  if (spec.min_width || spec.min_height) {
+  gtk_window_set_focus_on_map(window, options.focused);
+  gtk_window_set_default_size(window, static_cast<int>(std::lround(options.width)),
+                              static_cast<int>(std::lround(options.height)));
+  if (options.min_width || options.min_height) {
     GdkGeometry geometry{};
-    geometry.min_width = static_cast<int>(std::lround(spec.min_width.value_or(0)));
-    geometry.min_height = static_cast<int>(std::lround(spec.min_height.value_or(0)));
+    geometry.min_width = static_cast<int>(std::lround(options.min_width.value_or(0)));
+    geometry.min_height = static_cast<int>(std::lround(options.min_height.value_or(0)));
     gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   }
-  if (spec.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  if (spec.x && spec.y) {
-    gtk_window_move(window, static_cast<int>(std::lround(*spec.x)),
-                    static_cast<int>(std::lround(*spec.y)));
+  if (options.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (options.x && options.y) {
+    gtk_window_move(window, static_cast<int>(std::lround(*options.x)),
+                    static_cast<int>(std::lround(*options.y)));
   }
-  if (spec.transparent) {
+  if (options.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(window_);
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
       gtk_widget_set_visual(window_, visual);
@@ -111,7 +111,7 @@ void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  local_page_ = std::holds_alternative<LocalPage>(spec.page);
+  local_page_ = std::holds_alternative<LocalPage>(options.page);
   if (local_page_) {
     // Only the embedded page gets the bridge; a remote page gets no message handler at all.
     bridge_key_ = new_bridge_key();
@@ -123,7 +123,7 @@ void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
     g_signal_connect(content, "script-message-with-reply-received::pomizell",
                      G_CALLBACK(on_script_message), this);
   }
-  for (const std::string& script : spec.main_frame_scripts) add_script(content, script);
+  for (const std::string& script : options.main_frame_scripts) add_script(content, script);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -138,23 +138,23 @@ void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
                                                  settings, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
-  if (spec.transparent) {
+  if (options.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  on_page_load_ = spec.on_page_load;
+  on_page_load_ = options.on_page_load;
   connect_signals();
 
-  if (auto* local = std::get_if<LocalPage>(&spec.page)) {
+  if (auto* local = std::get_if<LocalPage>(&options.page)) {
     std::string uri = std::string(config::kLocalOrigin) + "/" + local->path;
     webkit_web_view_load_uri(view_, uri.c_str());
   } else {
-    webkit_web_view_load_uri(view_, std::get<RemotePage>(spec.page).url.c_str());
+    webkit_web_view_load_uri(view_, std::get<RemotePage>(options.page).url.c_str());
   }
   gtk_widget_show(GTK_WIDGET(view_));
-  if (spec.visible) gtk_widget_show(window_);
-  if (spec.visible && spec.focused) gtk_window_present(window);
+  if (options.visible) gtk_widget_show(window_);
+  if (options.visible && options.focused) gtk_window_present(window);
 }
 
 void GtkShellWindow::connect_signals() {

@@ -22,7 +22,8 @@ class GtkShellWindow final : public Window,
   // Creates the native window and its web view on the UI thread; `context` is shared by all
   // windows. With a `related` view the new view runs in that view's web process (and context).
   static std::shared_ptr<GtkShellWindow> create(GtkShellApp& app, WebKitWebContext* context,
-                                                WebKitWebView* related, const WindowSpec& spec);
+                                                WebKitWebView* related,
+                                                const WindowOptions& options);
   ~GtkShellWindow() override;
 
   const std::string& label() const override { return label_; }
@@ -62,7 +63,7 @@ class GtkShellWindow final : public Window,
 
  private:
   GtkShellWindow(GtkShellApp& app, std::string label) : app_(app), label_(std::move(label)) {}
-  void build(WebKitWebContext* context, WebKitWebView* related, const WindowSpec& spec);
+  void build(WebKitWebContext* context, WebKitWebView* related, const WindowOptions& options);
   void connect_signals();
   void deliver_event(const std::string& event, const Json& payload);
 

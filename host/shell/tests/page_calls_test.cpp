@@ -48,9 +48,9 @@ config::AppContext test_context() {
 class PageCallsTest : public ::testing::Test {
  protected:
   PageCallsTest() : context_(test_context()), calls_(app_, context_, true) {
-    WindowSpec spec;
-    spec.label = "main";
-    main_ = app_.add_window(spec);
+    WindowOptions options;
+    options.label = "main";
+    main_ = app_.add_window(options);
     calls_.set_host_commands([this](App&, Invocation& call) {
       if (call.command != "native_notification_available") return false;
       host_calls_.push_back(call.command);

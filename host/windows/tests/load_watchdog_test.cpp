@@ -11,7 +11,7 @@ namespace {
 
 using layout::testing_support::register_layout_state;
 using layout::testing_support::stored_layout;
-using layout::testing_support::window_spec;
+using layout::testing_support::window_options;
 using testing_support::WatchdogGate;
 
 class LoadWatchdogTest : public ::testing::Test {
@@ -19,9 +19,9 @@ class LoadWatchdogTest : public ::testing::Test {
   LoadWatchdogTest() { register_layout_state(app); }
 
   shell::FakeWindowPtr add(const std::string& label, bool visible) {
-    shell::WindowSpec spec = window_spec(label, 40, 30, 300, 280);
-    spec.visible = visible;
-    return app.add_window(spec);
+    shell::WindowOptions options = window_options(label, 40, 30, 300, 280);
+    options.visible = visible;
+    return app.add_window(options);
   }
 
   bool destroyed(const shell::FakeWindowPtr& window) {

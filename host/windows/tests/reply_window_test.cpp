@@ -58,25 +58,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReplyWindowTest, BuildsAHiddenCentredRemoteWindowWithTheCodeScript) {
   ASSERT_TRUE(open_reply_popup(app, "012345"));
   ASSERT_EQ(app.created_windows().size(), 1u);
-  const shell::WindowSpec spec = app.created_windows().front();
-  EXPECT_EQ(spec.label, "pomizell-reply");
-  EXPECT_EQ(spec.title, "포미의 답장");
-  auto* page = std::get_if<shell::RemotePage>(&spec.page);
+  const shell::WindowOptions options = app.created_windows().front();
+  EXPECT_EQ(options.label, "pomizell-reply");
+  EXPECT_EQ(options.title, "포미의 답장");
+  auto* page = std::get_if<shell::RemotePage>(&options.page);
   ASSERT_NE(page, nullptr) << "the reply page is remote: no bridge";
   EXPECT_EQ(page->url, std::string(build_settings::kServerOrigin) + "/pomizell?desktopReply=1");
-  EXPECT_EQ(spec.width, 1180);
-  EXPECT_EQ(spec.height, 820);
-  EXPECT_EQ(spec.min_width, 820);
-  EXPECT_EQ(spec.min_height, 620);
-  EXPECT_TRUE(spec.centered);
-  EXPECT_FALSE(spec.visible);
-  EXPECT_TRUE(spec.decorations);
-  EXPECT_TRUE(spec.resizable);
-  EXPECT_FALSE(spec.skip_taskbar);
-  EXPECT_FALSE(spec.always_on_top);
-  EXPECT_FALSE(spec.transparent);
-  ASSERT_EQ(spec.main_frame_scripts.size(), 1u);
-  EXPECT_EQ(spec.main_frame_scripts[0], reply_code_script(build_settings::kServerOrigin, "012345"));
+  EXPECT_EQ(options.width, 1180);
+  EXPECT_EQ(options.height, 820);
+  EXPECT_EQ(options.min_width, 820);
+  EXPECT_EQ(options.min_height, 620);
+  EXPECT_TRUE(options.centered);
+  EXPECT_FALSE(options.visible);
+  EXPECT_TRUE(options.decorations);
+  EXPECT_TRUE(options.resizable);
+  EXPECT_FALSE(options.skip_taskbar);
+  EXPECT_FALSE(options.always_on_top);
+  EXPECT_FALSE(options.transparent);
+  ASSERT_EQ(options.main_frame_scripts.size(), 1u);
+  EXPECT_EQ(options.main_frame_scripts[0],
+            reply_code_script(build_settings::kServerOrigin, "012345"));
   EXPECT_FALSE(app.fake_window(kReplyWindowLabel)->state().visible);
   EXPECT_TRUE(gate.wait_for_waiting(1)) << "a load watchdog watches the new window";
 }
@@ -117,7 +118,7 @@ TEST_F(ReplyWindowTest, ReplacesAnEarlierReplyWindowWithoutSavingIt) {
   shell::FakeWindowPtr second = app.fake_window(kReplyWindowLabel);
   EXPECT_NE(first, second);
   EXPECT_TRUE(first->state().destroyed);
-  EXPECT_EQ(second->spec().main_frame_scripts[0],
+  EXPECT_EQ(second->options().main_frame_scripts[0],
             reply_code_script(build_settings::kServerOrigin, "222222"));
   EXPECT_EQ(stored_layout(app, kReplyWindowLabel), std::nullopt);
 }

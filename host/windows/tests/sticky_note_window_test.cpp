@@ -17,10 +17,10 @@ class StickyNoteTest : public ::testing::Test {
  protected:
   StickyNoteTest() { register_layout_state(app); }
 
-  shell::WindowSpec only_created_spec() {
+  shell::WindowOptions only_created_options() {
     auto created = app.created_windows();
     EXPECT_EQ(created.size(), 1u);
-    return created.empty() ? shell::WindowSpec{} : created.front();
+    return created.empty() ? shell::WindowOptions{} : created.front();
   }
 
   shell::FakeApp app;
@@ -61,23 +61,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StickyNoteTest, ANewNoteIsAFramedCentredWindowInTheTaskbarStoredAsOpen) {
   ASSERT_TRUE(open_sticky_note_window(app, "a1", std::nullopt, std::nullopt, true));
-  const shell::WindowSpec spec = only_created_spec();
-  EXPECT_EQ(spec.label, "sticky-a1");
-  EXPECT_EQ(spec.title, "포미 메모");
-  auto* page = std::get_if<shell::LocalPage>(&spec.page);
+  const shell::WindowOptions options = only_created_options();
+  EXPECT_EQ(options.label, "sticky-a1");
+  EXPECT_EQ(options.title, "포미 메모");
+  auto* page = std::get_if<shell::LocalPage>(&options.page);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->path, "index.html#sticky/a1");
-  EXPECT_EQ(spec.width, 300);
-  EXPECT_EQ(spec.height, 280);
-  EXPECT_EQ(spec.min_width, 220);
-  EXPECT_EQ(spec.min_height, 190);
-  EXPECT_TRUE(spec.centered);
-  EXPECT_TRUE(spec.visible);
-  EXPECT_TRUE(spec.decorations);
-  EXPECT_TRUE(spec.resizable);
-  EXPECT_FALSE(spec.transparent);
-  EXPECT_FALSE(spec.skip_taskbar);
-  EXPECT_TRUE(spec.always_on_top);
+  EXPECT_EQ(options.width, 300);
+  EXPECT_EQ(options.height, 280);
+  EXPECT_EQ(options.min_width, 220);
+  EXPECT_EQ(options.min_height, 190);
+  EXPECT_TRUE(options.centered);
+  EXPECT_TRUE(options.visible);
+  EXPECT_TRUE(options.decorations);
+  EXPECT_TRUE(options.resizable);
+  EXPECT_FALSE(options.transparent);
+  EXPECT_FALSE(options.skip_taskbar);
+  EXPECT_TRUE(options.always_on_top);
 
   shell::FakeWindowPtr window = app.fake_window("sticky-a1");
   EXPECT_EQ(window->state().position, (shell::PhysicalPosition{810, 400}));
@@ -89,17 +89,17 @@ TEST_F(StickyNoteTest, ANewNoteIsAFramedCentredWindowInTheTaskbarStoredAsOpen) {
 
 TEST_F(StickyNoteTest, AGivenPlaceIsLogicalAndKeptOnScreen) {
   ASSERT_TRUE(open_sticky_note_window(app, "a1", -50.0, 100.0, false));
-  const shell::WindowSpec spec = only_created_spec();
-  EXPECT_FALSE(spec.centered);
-  EXPECT_EQ(spec.x, 0.0);
-  EXPECT_EQ(spec.y, 100.0);
+  const shell::WindowOptions options = only_created_options();
+  EXPECT_FALSE(options.centered);
+  EXPECT_EQ(options.x, 0.0);
+  EXPECT_EQ(options.y, 100.0);
 }
 
 TEST_F(StickyNoteTest, OnlyOneCoordinateMeansCentred) {
   ASSERT_TRUE(open_sticky_note_window(app, "a1", 30.0, std::nullopt, false));
-  const shell::WindowSpec spec = only_created_spec();
-  EXPECT_TRUE(spec.centered);
-  EXPECT_FALSE(spec.x);
+  const shell::WindowOptions options = only_created_options();
+  EXPECT_TRUE(options.centered);
+  EXPECT_FALSE(options.x);
 }
 
 TEST_F(StickyNoteTest, AWindowOffEveryMonitorIsCentred) {

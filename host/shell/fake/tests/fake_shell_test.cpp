@@ -14,14 +14,14 @@ namespace {
 
 using ::testing::ElementsAre;
 
-WindowSpec spec_for(const std::string& label) {
-  WindowSpec spec;
-  spec.label = label;
-  spec.width = 300;
-  spec.height = 200;
-  spec.x = 10;
-  spec.y = 20;
-  return spec;
+WindowOptions options_for(const std::string& label) {
+  WindowOptions options;
+  options.label = label;
+  options.width = 300;
+  options.height = 200;
+  options.x = 10;
+  options.y = 20;
+  return options;
 }
 
 struct SeenEvent {
@@ -60,9 +60,9 @@ class EventLog {
 TEST(FakeShell, WindowOperationsFromAnotherThreadRunOnTheUiThread) {
   FakeApp app;
   std::atomic<bool> loaded_on_ui{false};
-  WindowSpec spec = spec_for("main");
-  spec.on_page_load = [&](Window&) { loaded_on_ui = app.on_ui_thread(); };
-  FakeWindowPtr window = app.add_window(spec);
+  WindowOptions options = options_for("main");
+  options.on_page_load = [&](Window&) { loaded_on_ui = app.on_ui_thread(); };
+  FakeWindowPtr window = app.add_window(options);
 
   std::thread other([&] {
     EXPECT_FALSE(app.on_ui_thread());
@@ -78,7 +78,7 @@ TEST(FakeShell, WindowOperationsFromAnotherThreadRunOnTheUiThread) {
 
 TEST(FakeShell, InjectedFailureAnswersTheTextAndChangesNothingUntilCleared) {
   FakeApp app;
-  FakeWindowPtr window = app.add_window(spec_for("main"));
+  FakeWindowPtr window = app.add_window(options_for("main"));
   window->fail(WindowOp::kOuterPosition, "위치 실패");
   window->fail(WindowOp::kSetInnerSize);
 
@@ -96,8 +96,8 @@ TEST(FakeShell, InjectedFailureAnswersTheTextAndChangesNothingUntilCleared) {
 TEST(FakeShell, CloseRequestGoesThroughTheHookWhichMayRefuseIt) {
   FakeApp app;
   EventLog log(app, {"main"});
-  FakeWindowPtr main = app.add_window(spec_for("main"));
-  FakeWindowPtr sticky = app.add_window(spec_for("sticky-a"));
+  FakeWindowPtr main = app.add_window(options_for("main"));
+  FakeWindowPtr sticky = app.add_window(options_for("sticky-a"));
   app.drain_ui();
 
   EXPECT_TRUE(main->user_close());
@@ -121,8 +121,8 @@ TEST(FakeShell, CloseRequestGoesThroughTheHookWhichMayRefuseIt) {
 
 TEST(FakeShell, ProgrammaticChangesRaiseTheirEventsLaterAndFocusMovesBetweenWindows) {
   FakeApp app;
-  FakeWindowPtr main = app.add_window(spec_for("main"));
-  FakeWindowPtr sticky = app.add_window(spec_for("sticky-a"));
+  FakeWindowPtr main = app.add_window(options_for("main"));
+  FakeWindowPtr sticky = app.add_window(options_for("sticky-a"));
   app.drain_ui();
   EventLog log(app);
 
@@ -144,7 +144,7 @@ TEST(FakeShell, MonitorsDecideCurrentMonitorScaleAndPhysicalSizes) {
   FakeApp app;
   app.set_monitors(
       {Monitor{"left", {0, 0}, {2000, 1000}, 2.0}, Monitor{"right", {2000, 0}, {1000, 1000}, 1.0}});
-  FakeWindowPtr window = app.add_window(spec_for("main"));
+  FakeWindowPtr window = app.add_window(options_for("main"));
   EXPECT_EQ(window->state().position, (PhysicalPosition{20, 40}));
   EXPECT_EQ(window->state().size, (PhysicalSize{600, 400}));
   EXPECT_EQ(window->scale_factor().value(), 2.0);
@@ -164,14 +164,14 @@ TEST(FakeShell, MonitorsDecideCurrentMonitorScaleAndPhysicalSizes) {
 
 TEST(FakeShell, KeepsRecordsOfPageEventsLinksExitAndCreatedWindows) {
   FakeApp app;
-  FakeWindowPtr main = app.add_window(spec_for("main"));
+  FakeWindowPtr main = app.add_window(options_for("main"));
   app.emit_all("desktop-sync-request", nullptr);
   EXPECT_TRUE(main->emit("desktop-notification-clicked", "a1"));
   EXPECT_TRUE(app.open_url("https://example.com/"));
   app.fail(AppOp::kOpenUrl, "열 수 없어요");
   EXPECT_EQ(app.open_url("https://example.com/2").error(), "열 수 없어요");
-  ASSERT_TRUE(app.create_window(spec_for("sticky-b")));
-  EXPECT_FALSE(app.create_window(spec_for("sticky-b")));
+  ASSERT_TRUE(app.create_window(options_for("sticky-b")));
+  EXPECT_FALSE(app.create_window(options_for("sticky-b")));
   app.exit(0);
 
   EXPECT_THAT(app.emitted_to_all(), ElementsAre(EmittedEvent{"desktop-sync-request", nullptr}));
@@ -187,13 +187,13 @@ TEST(FakeShell, KeepsTheTrayAndHandsItsMenuChoicesToTheHandlerOnTheUiThread) {
   FakeApp app;
   EXPECT_FALSE(app.choose_tray_item("quit"));
   std::vector<std::string> chosen;
-  TraySpec spec;
-  spec.menu = {{"show", "보기", false}, {"", "", true}, {"quit", "종료", false}};
-  spec.on_menu_item = [&](App& a, const std::string& id) {
+  TrayOptions options;
+  options.menu = {{"show", "보기", false}, {"", "", true}, {"quit", "종료", false}};
+  options.on_menu_item = [&](App& a, const std::string& id) {
     EXPECT_TRUE(a.on_ui_thread());
     chosen.push_back(id);
   };
-  ASSERT_TRUE(app.create_tray(spec));
+  ASSERT_TRUE(app.create_tray(options));
   ASSERT_TRUE(app.set_process_identity("com.example.app"));
 
   EXPECT_TRUE(app.choose_tray_item("quit"));

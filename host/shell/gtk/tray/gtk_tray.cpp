@@ -17,16 +17,16 @@ GdkPixbuf* pixbuf_of(const IconPixels& icon) {
 
 }  // namespace
 
-Result<std::unique_ptr<GtkTray>> GtkTray::create(App& app, TraySpec spec) {
-  std::unique_ptr<GtkTray> tray(new GtkTray(app, std::move(spec)));
+Result<std::unique_ptr<GtkTray>> GtkTray::create(App& app, TrayOptions options) {
+  std::unique_ptr<GtkTray> tray(new GtkTray(app, std::move(options)));
   GtkTray* self = tray.get();
-  self->menu_ = build_gtk_menu(self->spec_.menu,
+  self->menu_ = build_gtk_menu(self->options_.menu,
                                [self](const std::string& item_id) { self->menu_item(item_id); });
   if (!self->menu_) return fail("알림 영역 메뉴를 만들지 못했어요.");
-  if (self->spec_.icon) self->pixbuf_ = pixbuf_of(*self->spec_.icon);
+  if (self->options_.icon) self->pixbuf_ = pixbuf_of(*self->options_.icon);
 
   self->legacy_ = std::make_unique<LegacyStatusIcon>(
-      self->spec_, self->pixbuf_, self->menu_,
+      self->options_, self->pixbuf_, self->menu_,
       [self](const TrayIconEvent& event) { self->icon_event(event); });
 
   StatusNotifierItem::Handlers handlers;
@@ -34,7 +34,7 @@ Result<std::unique_ptr<GtkTray>> GtkTray::create(App& app, TraySpec spec) {
   handlers.menu_item = [self](const std::string& item_id) { self->menu_item(item_id); };
   handlers.context_menu = [self] { popup_at_pointer(self->menu_, nullptr); };
   handlers.registered = [self](bool registered) { self->legacy_->set_visible(!registered); };
-  auto item = StatusNotifierItem::create(self->spec_, std::move(handlers));
+  auto item = StatusNotifierItem::create(self->options_, std::move(handlers));
   if (item) {
     self->item_ = std::move(*item);
   } else {
@@ -54,11 +54,11 @@ GtkTray::~GtkTray() {
 }
 
 void GtkTray::icon_event(const TrayIconEvent& event) {
-  if (spec_.on_icon_event) spec_.on_icon_event(app_, event);
+  if (options_.on_icon_event) options_.on_icon_event(app_, event);
 }
 
 void GtkTray::menu_item(const std::string& item_id) {
-  if (spec_.on_menu_item) spec_.on_menu_item(app_, item_id);
+  if (options_.on_menu_item) options_.on_menu_item(app_, item_id);
 }
 
 }  // namespace pomizell::shell::gtk::tray

@@ -15,18 +15,18 @@ namespace pomizell::shell::gtk::tray {
 class GtkTray {
  public:
   // On the UI thread. Without a session bus only the legacy icon is built.
-  static Result<std::unique_ptr<GtkTray>> create(App& app, TraySpec spec);
+  static Result<std::unique_ptr<GtkTray>> create(App& app, TrayOptions options);
   ~GtkTray();
   GtkTray(const GtkTray&) = delete;
   GtkTray& operator=(const GtkTray&) = delete;
 
  private:
-  GtkTray(App& app, TraySpec spec) : app_(app), spec_(std::move(spec)) {}
+  GtkTray(App& app, TrayOptions options) : app_(app), options_(std::move(options)) {}
   void icon_event(const TrayIconEvent& event);
   void menu_item(const std::string& item_id);
 
   App& app_;
-  TraySpec spec_;
+  TrayOptions options_;
   GtkWidget* menu_ = nullptr;
   GdkPixbuf* pixbuf_ = nullptr;
   std::unique_ptr<LegacyStatusIcon> legacy_;

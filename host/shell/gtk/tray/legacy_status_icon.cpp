@@ -23,14 +23,14 @@ TrayMouseButton button_of(guint button) {
 
 }  // namespace
 
-LegacyStatusIcon::LegacyStatusIcon(const TraySpec& spec, GdkPixbuf* pixbuf, GtkWidget* menu,
+LegacyStatusIcon::LegacyStatusIcon(const TrayOptions& options, GdkPixbuf* pixbuf, GtkWidget* menu,
                                    IconEvent on_event)
     : icon_(pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf) : gtk_status_icon_new()),
       menu_(menu),
       on_event_(std::move(on_event)) {
-  gtk_status_icon_set_name(icon_, spec.id.c_str());
-  gtk_status_icon_set_title(icon_, spec.tooltip.c_str());
-  gtk_status_icon_set_tooltip_text(icon_, spec.tooltip.c_str());
+  gtk_status_icon_set_name(icon_, options.id.c_str());
+  gtk_status_icon_set_title(icon_, options.tooltip.c_str());
+  gtk_status_icon_set_tooltip_text(icon_, options.tooltip.c_str());
   gtk_status_icon_set_visible(icon_, FALSE);
   g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_press), this);
   g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_release), this);

@@ -15,7 +15,8 @@ class LegacyStatusIcon {
   using IconEvent = std::function<void(const TrayIconEvent&)>;
 
   // `menu` is lent and must outlive the icon; `pixbuf` may be null (an icon without an image).
-  LegacyStatusIcon(const TraySpec& spec, GdkPixbuf* pixbuf, GtkWidget* menu, IconEvent on_event);
+  LegacyStatusIcon(const TrayOptions& options, GdkPixbuf* pixbuf, GtkWidget* menu,
+                   IconEvent on_event);
   ~LegacyStatusIcon();
   LegacyStatusIcon(const LegacyStatusIcon&) = delete;
   LegacyStatusIcon& operator=(const LegacyStatusIcon&) = delete;

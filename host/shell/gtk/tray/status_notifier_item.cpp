@@ -121,19 +121,22 @@ std::vector<uint8_t> argb32_network_order(const IconPixels& icon) {
   return out;
 }
 
-Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(const TraySpec& spec,
+Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(const TrayOptions& options,
                                                                        Handlers handlers) {
-  std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(spec, std::move(handlers)));
+  std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(options, std::move(handlers)));
   if (Status exported = item->export_objects(); !exported) return exported.failure();
   return item;
 }
 
-StatusNotifierItem::StatusNotifierItem(const TraySpec& spec, Handlers handlers)
-    : id_(spec.id), title_(spec.tooltip), menu_(spec.menu), handlers_(std::move(handlers)) {
-  if (spec.icon && spec.icon->rgba) {
-    pixmap_ = argb32_network_order(*spec.icon);
-    icon_width_ = static_cast<int32_t>(spec.icon->width);
-    icon_height_ = static_cast<int32_t>(spec.icon->height);
+StatusNotifierItem::StatusNotifierItem(const TrayOptions& options, Handlers handlers)
+    : id_(options.id),
+      title_(options.tooltip),
+      menu_(options.menu),
+      handlers_(std::move(handlers)) {
+  if (options.icon && options.icon->rgba) {
+    pixmap_ = argb32_network_order(*options.icon);
+    icon_width_ = static_cast<int32_t>(options.icon->width);
+    icon_height_ = static_cast<int32_t>(options.icon->height);
   }
 }
 

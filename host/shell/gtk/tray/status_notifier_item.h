@@ -32,14 +32,14 @@ class StatusNotifierItem {
 
   // Exports the item and its menu and starts watching for the watcher; nothing is shown until a
   // watcher takes the item. Fails when there is no session bus or the objects cannot be exported.
-  static Result<std::unique_ptr<StatusNotifierItem>> create(const TraySpec& spec,
+  static Result<std::unique_ptr<StatusNotifierItem>> create(const TrayOptions& options,
                                                             Handlers handlers);
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
  private:
-  StatusNotifierItem(const TraySpec& spec, Handlers handlers);
+  StatusNotifierItem(const TrayOptions& options, Handlers handlers);
   Status export_objects();
   void register_with_watcher();
 
