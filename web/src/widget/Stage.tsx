@@ -36,7 +36,7 @@ export function Stage({
         onClick={() => onToggle("alerts")}
       >
         <PixelIcon name="alert" />
-        {badge !== null && <b>{badge}</b>}
+        {badge !== null && <b aria-hidden="true" data-count={badge} />}
       </button>
       <button
         type="button"
