@@ -9,21 +9,11 @@ import { tmpdir } from "node:os";
 import { join, relative } from "node:path";
 import { after, before, test } from "node:test";
 
-import {
-  Program,
-  findWindow,
-  screenshot,
-  settings,
-  sleep,
-  waitFor,
-  x,
-} from "./harness.mjs";
+import { Program, findWindow, screenshot, settings, sleep, waitFor, x } from "./harness.mjs";
 
 const buildDir = process.env.POMIZELL_BUILD_DIR;
 const appId = settings.applicationIdentifier;
-const prefix = mkdtempSync(
-  join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "prefix "),
-);
+const prefix = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "prefix "));
 const entryPath = join(prefix, "share", "applications", `${appId}.desktop`);
 
 function filesUnder(folder) {
@@ -45,13 +35,9 @@ const cmake = (...args) => x("cmake", ...args);
 async function closeShownNotification(busLog) {
   const id = await waitFor(
     () => {
-      const call = /method call .* serial=(\d+) .*member=Notify\n/.exec(
-        busLog(),
-      );
+      const call = /method call .* serial=(\d+) .*member=Notify\n/.exec(busLog());
       if (!call) return undefined;
-      const answer = new RegExp(
-        `method return .* reply_serial=${call[1]}\n\\s+uint32 (\\d+)`,
-      );
+      const answer = new RegExp(`method return .* reply_serial=${call[1]}\n\\s+uint32 (\\d+)`);
       return answer.exec(busLog())?.[1];
     },
     { what: "the Notify call's answer" },
@@ -70,13 +56,9 @@ async function closeShownNotification(busLog) {
   );
   await waitFor(
     async () =>
-      !(await x(
-        "xdotool",
-        "search",
-        "--onlyvisible",
-        "--class",
-        "notification-daemon",
-      ).catch(() => "")),
+      !(await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon").catch(
+        () => "",
+      )),
     { what: "the notification to close" },
   );
 }
@@ -87,9 +69,7 @@ before(async () => {
 });
 
 after(async () => {
-  await cmake("--build", buildDir, "--target", "uninstall").catch(
-    () => undefined,
-  );
+  await cmake("--build", buildDir, "--target", "uninstall").catch(() => undefined);
 });
 
 test("the install puts down the program, its desktop entry and its icons", async () => {
@@ -101,10 +81,7 @@ test("the install puts down the program, its desktop entry and its icons", async
     `share/icons/hicolor/32x32/apps/${appId}.png`,
   ]);
   for (const size of [32, 128, 256]) {
-    const icon = join(
-      prefix,
-      `share/icons/hicolor/${size}x${size}/apps/${appId}.png`,
-    );
+    const icon = join(prefix, `share/icons/hicolor/${size}x${size}/apps/${appId}.png`);
     assert.deepEqual(pngSize(icon), [size, size]);
   }
   await x("desktop-file-validate", entryPath);
@@ -112,10 +89,7 @@ test("the install puts down the program, its desktop entry and its icons", async
   assert.match(entry, /^Name=포미젤$/m);
   assert.match(entry, /^Type=Application$/m);
   // The prefix's name has a space: the path is quoted as the desktop-entry rules ask.
-  assert.ok(
-    entry.includes(`\nExec="${join(prefix, "bin", "pomizell")}"\n`),
-    entry,
-  );
+  assert.ok(entry.includes(`\nExec="${join(prefix, "bin", "pomizell")}"\n`), entry);
   assert.match(entry, new RegExp(`^Icon=${appId}$`, "m"));
   assert.match(entry, new RegExp(`^StartupWMClass=${appId}$`, "m"));
 });
@@ -154,30 +128,18 @@ test("installed, notifications name the installed entry and start at login runs 
         { title: "설치 확인", body: "", alertId: "install-check" });
       return true;`);
     const hint = await waitFor(
-      () =>
-        /string "desktop-entry"\n\s+variant\s+string "([^"]+)"/.exec(
-          busLog,
-        )?.[1],
+      () => /string "desktop-entry"\n\s+variant\s+string "([^"]+)"/.exec(busLog)?.[1],
       { what: "the Notify call's desktop-entry hint" },
     );
-    assert.equal(
-      join(prefix, "share", "applications", `${hint}.desktop`),
-      entryPath,
-    );
+    assert.equal(join(prefix, "share", "applications", `${hint}.desktop`), entryPath);
     assert.ok(existsSync(entryPath));
     await closeShownNotification(() => busLog);
 
     await program.evaluate(
       `await window.__POMIZELL_IPC__.invoke("shell:autostart/enable"); return true;`,
     );
-    const autostart = join(
-      process.env.XDG_CONFIG_HOME,
-      "autostart",
-      `${appId}.desktop`,
-    );
-    assert.ok(
-      readFileSync(autostart, "utf8").includes(`\nExec="${installed}"\n`),
-    );
+    const autostart = join(process.env.XDG_CONFIG_HOME, "autostart", `${appId}.desktop`);
+    assert.ok(readFileSync(autostart, "utf8").includes(`\nExec="${installed}"\n`));
     await program.evaluate(
       `await window.__POMIZELL_IPC__.invoke("shell:autostart/disable"); return true;`,
     );
@@ -186,10 +148,7 @@ test("installed, notifications name the installed entry and start at login runs 
     monitor.kill();
     await program.stop();
   }
-  for (const file of readFileSync(
-    join(buildDir, "install_manifest_e2e.txt"),
-    "utf8",
-  ).split("\n")) {
+  for (const file of readFileSync(join(buildDir, "install_manifest_e2e.txt"), "utf8").split("\n")) {
     if (file) await x("rm", "-f", file);
   }
 });
