@@ -16,6 +16,8 @@ export interface WidgetOptions {
   storage?: Record<string, string>;
   /** Installs the stand-in host before the page's scripts run. */
   host?: boolean;
+  /** The browser's user agent for this page. */
+  userAgent?: string;
 }
 
 /** Stands in for the shell's page global: a keyring in page state, the relay through fetch. */
@@ -63,6 +65,10 @@ export async function openWidget(
 ): Promise<Page> {
   const page = await context.newPage();
   await page.setViewportSize({ width: 420, height: 700 });
+  if (options.userAgent) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Network.setUserAgentOverride", { userAgent: options.userAgent });
+  }
   // The sticky view of no memo only reads storage, so the seeding runs without a widget.
   await page.goto(`${url}/?view=sticky&noteId=storage-setup`);
   await page.evaluate((entries) => {

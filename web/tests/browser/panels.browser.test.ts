@@ -571,3 +571,64 @@ describe("the backup file", () => {
     expect(await webStorage(page)).toEqual(before);
   });
 });
+
+describe("the panel styles", () => {
+  const windowsAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
+  const style = (page: Page, selector: string, property: string) =>
+    page
+      .locator(selector)
+      .first()
+      .evaluate((element, name) => getComputedStyle(element).getPropertyValue(name), property);
+  const fullMemos = JSON.stringify(
+    Array.from({ length: 40 }, (_, i) => memoRecord(`m-${i}`, `메모 ${i}`, i)),
+  );
+  const oneDone = JSON.stringify([
+    {
+      id: "t-done",
+      title: "끝낸 일",
+      dueAt: 1,
+      completed: true,
+      createdAt: 1,
+      updatedAt: 1,
+      completedAt: 1,
+      repeat: "none",
+      notifiedAt: null,
+    },
+  ]);
+
+  it.each([
+    ["other platforms", undefined, "0.56", "7px"],
+    ["Windows", windowsAgent, "0.72", "10px"],
+  ])("follow their data attributes on %s", async (_name, userAgent, doneOpacity, warningSize) => {
+    const page = await widget({
+      userAgent,
+      storage: { [keys.memos]: fullMemos, [keys.todos]: oneDone },
+    });
+    await dock(page, "메모").click();
+    expect(await style(page, ".capacity-warning", "background-color")).toBe("rgb(255, 226, 239)");
+    expect(await style(page, ".capacity-warning", "font-size")).toBe(warningSize);
+    expect(await style(page, '.memo-card[data-color="yellow"]', "background-color")).toBe(
+      "rgb(255, 247, 185)",
+    );
+    await screenshot(page, `web-memo-pad-full-${userAgent ? "windows" : "other"}`);
+
+    await dock(page, "할 일").click();
+    await page.getByRole("tab", { name: /^완료/ }).click();
+    expect(await style(page, '.todo-list > li[data-completed="true"]', "opacity")).toBe(
+      doneOpacity,
+    );
+    expect(await style(page, ".todo-copy strong", "text-decoration-line")).toBe("line-through");
+
+    await dock(page, "설정").click();
+    const on = '.pixel-toggle[data-on="true"]';
+    const off = '.pixel-toggle[data-on="false"]';
+    expect(await style(page, on, "background-color")).toBe("rgb(141, 221, 197)");
+    expect(await style(page, off, "background-color")).toBe("rgb(214, 201, 219)");
+    expect(await style(page, `${on} i`, "transform")).toBe("matrix(1, 0, 0, 1, 18, 0)");
+    expect(await style(page, `${off} i`, "transform")).toBe("none");
+    if (userAgent)
+      expect(await style(page, ".setting-row strong", "font-family")).toMatch(/^DungGeunMo/);
+    await screenshot(page, `web-settings-${userAgent ? "windows" : "other"}`);
+  });
+});
