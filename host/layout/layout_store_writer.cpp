@@ -31,8 +31,14 @@ Result<std::string> layout_store_text(const WindowLayoutStore& store) {
   std::sort(labels.begin(), labels.end(),
             [](const std::string* a, const std::string* b) { return *a < *b; });
 
+  // Appended in one ordered pass: the labels are unique already, and a keyed insert would search
+  // the whole object each time.
   OrderedJson windows = OrderedJson::object();
-  for (const std::string* label : labels) windows[*label] = entry_json(store.windows.at(*label));
+  auto& members = windows.get_ref<OrderedJson::object_t&>();
+  members.reserve(labels.size());
+  for (const std::string* label : labels) {
+    members.emplace_back(*label, entry_json(store.windows.at(*label)));
+  }
   OrderedJson root = OrderedJson::object();
   root["version"] = store.version;
   root["windows"] = std::move(windows);

@@ -1,5 +1,8 @@
 #include "layout/window_layout_capture.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace pomizell::layout {
 
 namespace {
@@ -25,12 +28,27 @@ Status save_layout_from_webview_window(shell::App& app, shell::Window& window, b
   return save_layout_read_from(app, window, open, always_on_top);
 }
 
+bool at_least_half_on(const shell::Monitor& monitor, const WindowLayout& layout) {
+  auto overlap = [](int64_t start, int64_t length, int64_t area_start, int64_t area_length) {
+    return std::max<int64_t>(
+        0, std::min(start + length, area_start + area_length) - std::max(start, area_start));
+  };
+  const int64_t width = std::max<uint32_t>(layout.width, 1);
+  const int64_t height = std::max<uint32_t>(layout.height, 1);
+  const int64_t shown = overlap(layout.x, width, monitor.position.x, monitor.size.width) *
+                        overlap(layout.y, height, monitor.position.y, monitor.size.height);
+  return 2 * shown >= width * height;
+}
+
 void apply_window_layout(shell::Window& window, const WindowLayout& layout) {
   (void)window.set_inner_size({layout.width, layout.height});
   (void)window.set_outer_position({layout.x, layout.y});
   (void)window.set_always_on_top(layout.always_on_top);
+  // A place stored for a monitor that has gone or moved could leave the window all but hidden.
   Result<std::optional<shell::Monitor>> monitor = window.current_monitor();
-  if (!monitor || !monitor->has_value()) (void)window.center();
+  if (!monitor || !monitor->has_value() || !at_least_half_on(**monitor, layout)) {
+    (void)window.center();
+  }
 }
 
 }  // namespace pomizell::layout

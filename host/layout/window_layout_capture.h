@@ -20,8 +20,12 @@ Status save_layout_from_window(shell::App& app, shell::Window& window, bool open
 Status save_layout_from_webview_window(shell::App& app, shell::Window& window, bool open,
                                        std::optional<bool> always_on_top);
 
-// Sets the inner size, the outer position and always-on-top, then centres the window when the
-// shell reports no current monitor for it. A failed step is skipped, the next still runs.
+// Sets the inner size, the outer position and always-on-top, then centres the window on the
+// primary monitor when no monitor would show at least half of it (the shell's current monitor is
+// the one that shows most). A failed step is skipped, the next still runs.
 void apply_window_layout(shell::Window& window, const WindowLayout& layout);
+
+// Whether the monitor shows at least half of the window's stored area.
+bool at_least_half_on(const shell::Monitor& monitor, const WindowLayout& layout);
 
 }  // namespace pomizell::layout

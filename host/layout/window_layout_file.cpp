@@ -1,10 +1,8 @@
 #include "layout/window_layout_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
+#include "layout/durable_file.h"
 #include "layout/layout_store_reader.h"
 #include "layout/layout_store_writer.h"
 
@@ -19,33 +17,8 @@ constexpr char kNoFolderText[] = "창 배치 저장 폴더를 만들지 못했�
 constexpr char kLockBrokenText[] = "창 배치 저장소를 잠금 수 없어요.";
 constexpr char kSaveFailedText[] = "창 배치를 저장하지 못했어요.";
 
-std::optional<std::string> read_whole_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return text;
-}
-
-bool write_whole_file(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  return !out.fail();
-}
-
-// Renames the temporary file over the layout file. Where a rename cannot replace what is there,
-// that is deleted and the rename tried once more.
-bool replace_with(const fs::path& temp, const fs::path& file) {
-  std::error_code error;
-  fs::rename(temp, file, error);
-  if (!error) return true;
-  fs::remove(file, error);
-  error.clear();
-  fs::rename(temp, file, error);
-  return !error;
-}
+// Far above any real store (a few hundred bytes), far below what could exhaust memory.
+constexpr std::size_t kMaxLayoutFileBytes = 16 * 1024 * 1024;
 
 WindowLayout merged_entry(const WindowLayoutStore& store, const std::string& label, int32_t x,
                           int32_t y, uint32_t width, uint32_t height, bool open,
@@ -74,8 +47,9 @@ Status merge_and_write(shell::App& app, const std::string& label, int32_t x, int
   Result<fs::path> file = layout_file_path(app);
   if (!file) return file.failure();
   const fs::path temp = file->parent_path() / kLayoutTempFileName;
-  if (!write_whole_file(temp, *text)) return fail(kSaveFailedText);
-  if (!replace_with(temp, *file)) return fail(kSaveFailedText);
+  if (replace_file_durably(temp, *file, *text) != ReplaceResult::kReplaced) {
+    return fail(kSaveFailedText);
+  }
   return {};
 }
 
@@ -94,7 +68,7 @@ WindowLayoutStore load_layout_store(shell::App& app) {
   try {
     Result<fs::path> file = layout_file_path(app);
     if (!file) return {};
-    std::optional<std::string> text = read_whole_file(*file);
+    std::optional<std::string> text = read_regular_file(*file, kMaxLayoutFileBytes);
     if (!text) return {};
     return read_layout_store(*text);
   } catch (...) {

@@ -85,6 +85,31 @@ TEST_F(WindowLayoutCapture, AWindowPartlyOnAMonitorStaysWhereTheEntrySays) {
   EXPECT_EQ(window->state().position, (shell::PhysicalPosition{-2000, 100}));
 }
 
+TEST_F(WindowLayoutCapture, AWindowLessThanHalfOnEveryMonitorIsCentredOnThePrimaryOne) {
+  // The primary monitor comes first; a second one stands to its right.
+  app.set_monitors({shell::Monitor{"primary", {0, 0}, {1920, 1080}, 1.0},
+                    shell::Monitor{"right", {1920, 0}, {1280, 1024}, 1.0}});
+  struct Case {
+    const char* what;
+    WindowLayout stored;
+    shell::PhysicalPosition expected;
+  };
+  const Case cases[] = {
+      {"1 % on the primary monitor", {-396, 500, 400, 200, true, false}, {760, 440}},
+      {"1 % on the second monitor", {3196, 500, 400, 200, true, false}, {760, 440}},
+      {"just under half, at the bottom", {100, 981, 400, 200, true, false}, {760, 440}},
+      {"exactly half, at the bottom", {100, 980, 400, 200, true, false}, {100, 980}},
+      {"over both, more on the second", {1820, 100, 400, 200, true, false}, {1820, 100}},
+      {"whole on the second", {2000, 300, 400, 200, true, false}, {2000, 300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell::FakeWindowPtr window = app.add_window(window_spec(std::string("sticky-") + c.what));
+    apply_window_layout(*window, c.stored);
+    EXPECT_EQ(window->state().position, c.expected);
+  }
+}
+
 TEST_F(WindowLayoutCapture, AFailedStepIsSkippedAndTheNextStillRuns) {
   shell::FakeWindowPtr window = app.add_window(window_options("sticky-a"));
   window->fail(shell::WindowOp::kSetInnerSize);

@@ -151,11 +151,10 @@ void FakeWindow::remove_on_ui() {
 
 Status FakeWindow::center() {
   const std::vector<Monitor> monitors = app_.monitors();
+  // Like the desktop backend: always on the primary monitor.
   return operate(WindowOp::kCenter, [&](FakeWindowState& state) -> Status {
-    std::optional<Monitor> monitor = monitor_under(state, monitors);
-    if (!monitor && !monitors.empty()) monitor = monitors.front();
-    if (!monitor) return {};
-    const PhysicalPosition centre = centred_on(*monitor, state.size);
+    if (monitors.empty()) return {};
+    const PhysicalPosition centre = centred_on(monitors.front(), state.size);
     if (std::exchange(state.position, centre) != centre) raise_later(WindowEventKind::kMoved);
     return {};
   });

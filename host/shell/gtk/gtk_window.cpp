@@ -1,6 +1,8 @@
 #include "shell/gtk/gtk_window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <random>
@@ -320,21 +322,30 @@ Result<std::optional<Monitor>> GtkShellWindow::current_monitor() {
     gtk_window_get_position(gtk_window(), &x, &y);
     gtk_window_get_size(gtk_window(), &width, &height);
     GdkRectangle window_area{x, y, std::max(1, width), std::max(1, height)};
+    // The monitor that shows most of the window.
+    GdkMonitor* best = nullptr;
+    GdkRectangle best_area{};
+    int64_t best_shown = 0;
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
       GdkMonitor* monitor = gdk_display_get_monitor(display, i);
       GdkRectangle area;
       gdk_monitor_get_geometry(monitor, &area);
       GdkRectangle overlap;
       if (!gdk_rectangle_intersect(&area, &window_area, &overlap)) continue;
-      int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
-      const char* model = gdk_monitor_get_model(monitor);
-      return std::optional<Monitor>(Monitor{
-          model ? model : "",
-          {area.x * scale, area.y * scale},
-          {static_cast<uint32_t>(area.width * scale), static_cast<uint32_t>(area.height * scale)},
-          static_cast<double>(scale)});
+      const int64_t shown = int64_t{overlap.width} * overlap.height;
+      if (shown <= best_shown) continue;
+      best = monitor;
+      best_area = area;
+      best_shown = shown;
     }
-    return std::optional<Monitor>();
+    if (!best) return std::optional<Monitor>();
+    int scale = std::max(1, gdk_monitor_get_scale_factor(best));
+    const char* model = gdk_monitor_get_model(best);
+    return std::optional<Monitor>(Monitor{model ? model : "",
+                                          {best_area.x * scale, best_area.y * scale},
+                                          {static_cast<uint32_t>(best_area.width * scale),
+                                           static_cast<uint32_t>(best_area.height * scale)},
+                                          static_cast<double>(scale)});
   });
 }
 
