@@ -54,6 +54,14 @@ function sendNotification(title, body, alertId) {
 const clicks = () => program.evaluate("return window.__clicks");
 
 before(async () => {
+  // A bubble that an earlier test file's program left on screen would take the click below.
+  await waitFor(
+    async () =>
+      !(await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon").catch(
+        () => "",
+      )),
+    { what: "earlier notifications to expire" },
+  );
   monitor = spawn("dbus-monitor", ["--session"]);
   monitor.stdout.setEncoding("utf8");
   monitor.stdout.on("data", (chunk) => (busLog += chunk));
