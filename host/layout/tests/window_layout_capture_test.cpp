@@ -104,7 +104,7 @@ TEST_F(WindowLayoutCapture, AWindowLessThanHalfOnEveryMonitorIsCentredOnThePrima
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    shell::FakeWindowPtr window = app.add_window(window_spec(std::string("sticky-") + c.what));
+    shell::FakeWindowPtr window = app.add_window(window_options(std::string("sticky-") + c.what));
     apply_window_layout(*window, c.stored);
     EXPECT_EQ(window->state().position, c.expected);
   }
