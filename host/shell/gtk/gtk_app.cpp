@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <system_error>
 
-#include "assets/asset_server.h"
 #include "common/startup_trace.h"
 #include "config/shell_origins.h"
 #include "shell/gtk/facilities.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/local_scheme.h"
 #include "shell/gtk/tray/gtk_tray.h"
 #include "shell/gtk/tray/process_identity.h"
 #include "shell/gtk/ui_thread.h"
@@ -18,44 +18,8 @@
 namespace pomizell::shell::gtk {
 namespace {
 
-constexpr const char* kNotFoundBody = "not found";
+// The pages of this program use no frames; none may be loaded into them either.
 constexpr const char* kNoFramesPolicy = "; frame-src 'none'";
-
-void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto* app = static_cast<GtkShellApp*>(data);
-  const config::AppContext& context = app->context();
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  if (startup_trace::enabled()) startup_trace::mark(std::string("request ") + (path ? path : ""));
-  // The pages of this program use no frames; none may be loaded into them either.
-  const std::string policy = context.config.security.content_security_policy + kNoFramesPolicy;
-  auto served = assets::serve_asset(context.assets, path ? path : "/", policy);
-  if (!served) {
-    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, kNotFoundBody));
-    webkit_uri_scheme_request_finish_error(request, error.get());
-    return;
-  }
-  auto* bytes = new std::vector<uint8_t>(std::move(served->bytes));
-  GBytesPtr body(g_bytes_new_with_free_func(
-      bytes->data(), bytes->size(),
-      [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, bytes));
-  GObjectPtr<GInputStream> stream =
-      GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
-  GObjectPtr<WebKitURISchemeResponse> response =
-      GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(
-          stream.get(), static_cast<gint64>(g_bytes_get_size(body.get()))));
-  webkit_uri_scheme_response_set_content_type(response.get(), served->content_type.c_str());
-  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", served->content_type.c_str());
-  if (served->content_security_policy) {
-    soup_message_headers_append(headers, "Content-Security-Policy",
-                                served->content_security_policy->c_str());
-  }
-  // The response takes over the headers.
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
-  if (startup_trace::enabled()) startup_trace::mark("served " + served->key);
-}
 
 WindowOptions main_window_options(const config::WindowDefinition& definition) {
   WindowOptions options;
@@ -148,8 +112,10 @@ Status GtkShellApp::start(config::AppContext context) {
 
 void GtkShellApp::register_local_scheme() {
   const std::string scheme(config::kLocalScheme);
+  local_site_ = std::make_unique<LocalSite>(LocalSite{
+      context_->assets, context_->config.security.content_security_policy + kNoFramesPolicy});
   webkit_web_context_register_uri_scheme(web_context_.get(), scheme.c_str(), serve_local_request,
-                                         this, nullptr);
+                                         local_site_.get(), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

@@ -19,6 +19,7 @@
 namespace pomizell::shell::gtk {
 
 class GtkShellWindow;
+struct LocalSite;
 namespace tray {
 class GtkTray;
 }
@@ -72,6 +73,7 @@ class GtkShellApp final : public App, public AppBuilder {
   WindowEventHook window_event_;
   std::function<void()> started_;
   std::optional<config::AppContext> context_;
+  std::unique_ptr<LocalSite> local_site_;
   GObjectPtr<WebKitWebContext> web_context_;
   std::unique_ptr<PageCalls> page_calls_;
   std::unique_ptr<tray::GtkTray> tray_;

@@ -1,0 +1,82 @@
+#include "shell/gtk/local_scheme.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "assets/asset_server.h"
+#include "common/startup_trace.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace pomizell::shell::gtk {
+namespace {
+
+constexpr const char* kNotFoundBody = "not found";
+
+struct ServeWork {
+  LocalSite site;
+  std::string path;
+  std::optional<assets::ServedAsset> served;
+};
+
+// The decoded bytes go to WebKit as they are: the GBytes owns the buffer they were decoded into.
+GBytesPtr bytes_owning(std::vector<uint8_t> decoded) {
+  auto* owned = new std::vector<uint8_t>(std::move(decoded));
+  return GBytesPtr(g_bytes_new_with_free_func(
+      owned->data(), owned->size(),
+      [](gpointer data) { delete static_cast<std::vector<uint8_t>*>(data); }, owned));
+}
+
+void finish(WebKitURISchemeRequest* request, std::optional<assets::ServedAsset> served) {
+  if (!served) {
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, kNotFoundBody));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
+  GBytesPtr body = bytes_owning(std::move(served->bytes));
+  GObjectPtr<GInputStream> stream =
+      GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
+  GObjectPtr<WebKitURISchemeResponse> response =
+      GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(
+          stream.get(), static_cast<gint64>(g_bytes_get_size(body.get()))));
+  webkit_uri_scheme_response_set_content_type(response.get(), served->content_type.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", served->content_type.c_str());
+  if (served->content_security_policy) {
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                served->content_security_policy->c_str());
+  }
+  // The response takes over the headers.
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  if (startup_trace::enabled()) startup_trace::mark("served " + served->key);
+}
+
+void decode_on_task_thread(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* work = static_cast<ServeWork*>(data);
+  work->served = assets::serve_asset(work->site.assets, work->path, work->site.policy);
+  g_task_return_boolean(task, TRUE);
+}
+
+// Back on the UI thread, whose main context the task was made in.
+void on_decoded(GObject* request, GAsyncResult* result, gpointer) {
+  auto* work = static_cast<ServeWork*>(g_task_get_task_data(G_TASK(result)));
+  finish(WEBKIT_URI_SCHEME_REQUEST(request), std::move(work->served));
+}
+
+}  // namespace
+
+void serve_local_request(WebKitURISchemeRequest* request, gpointer site) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (startup_trace::enabled()) startup_trace::mark(std::string("request ") + (path ? path : ""));
+  // A font takes milliseconds to decode; the UI thread goes on with the pages' calls meanwhile.
+  auto* work = new ServeWork{*static_cast<const LocalSite*>(site), path ? path : "/", std::nullopt};
+  GObjectPtr<GTask> task =
+      GObjectPtr<GTask>::adopt(g_task_new(request, nullptr, on_decoded, nullptr));
+  g_task_set_task_data(task.get(), work,
+                       [](gpointer data) { delete static_cast<ServeWork*>(data); });
+  g_task_run_in_thread(task.get(), decode_on_task_thread);
+}
+
+}  // namespace pomizell::shell::gtk

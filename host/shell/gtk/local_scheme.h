@@ -1,0 +1,24 @@
+// Serving the app's local origin to the web views from the embedded asset table. UI thread: the
+// request arrives and is answered there; the decoding runs on GLib's task threads meanwhile.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "assets/asset_table.h"
+
+namespace pomizell::shell::gtk {
+
+// What every request is served from: the table (its bytes live in the program's image) and the
+// configured policy of the pages. Copied into each request's work, so that a request still being
+// decoded when the application ends touches nothing of it.
+struct LocalSite {
+  assets::AssetTable assets;
+  std::string policy;
+};
+
+// Starts answering one request of the local scheme; `site` is a `const LocalSite*`.
+void serve_local_request(WebKitURISchemeRequest* request, gpointer site);
+
+}  // namespace pomizell::shell::gtk
