@@ -77,8 +77,13 @@ async function stream(response, route) {
     left -= part.length;
     if (!response.write(part)) {
       await new Promise((done) => {
-        response.once("drain", done);
-        response.once("close", done);
+        const wake = () => {
+          response.off("drain", wake);
+          response.off("close", wake);
+          done();
+        };
+        response.on("drain", wake);
+        response.on("close", wake);
       });
     }
   }

@@ -338,7 +338,10 @@ TEST_F(HttpRelayTest, ABodyPastTheLimitIsNotRead) {
     ASSERT_FALSE(answer.ok()) << path;
     EXPECT_EQ(answer.error(), kReadFailedText) << path;
   }
+#if !defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer keeps freed memory for a while, so the figure means nothing there.
   EXPECT_LT(peak_resident_bytes() - at_rest, 100u << 20);
+#endif
   const HttpAnswer at_the_limit = send("GET", kSnapshot);
   ASSERT_TRUE(at_the_limit.ok()) << at_the_limit.error();
   EXPECT_EQ((*at_the_limit)["body"].get_ref<const std::string&>().size(), kMaxBodyBytes);
