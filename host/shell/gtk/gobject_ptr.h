@@ -56,4 +56,23 @@ struct GBytesDeleter {
 };
 using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
 
+// Holds one reference to a GVariant. `adopt` takes over a reference the caller owns; `sink` takes
+// a new value, which GLib hands out floating, and owns it from then on.
+struct GVariantDeleter {
+  void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+class GVariantPtr : public std::unique_ptr<GVariant, GVariantDeleter> {
+ public:
+  using std::unique_ptr<GVariant, GVariantDeleter>::unique_ptr;
+  static GVariantPtr adopt(GVariant* value) { return GVariantPtr(value); }
+  static GVariantPtr sink(GVariant* value) {
+    return GVariantPtr(value ? g_variant_ref_sink(value) : nullptr);
+  }
+};
+
+struct GVariantIterDeleter {
+  void operator()(GVariantIter* iter) const { g_variant_iter_free(iter); }
+};
+using GVariantIterPtr = std::unique_ptr<GVariantIter, GVariantIterDeleter>;
+
 }  // namespace pomizell::shell::gtk

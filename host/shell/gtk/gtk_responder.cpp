@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "shell/gtk/ui_thread.h"
+#include "shell/gtk/webkit_ptr.h"
 
 namespace pomizell::shell::gtk {
 namespace {
@@ -33,20 +34,13 @@ std::string serialise(const JsonType& value) {
 }  // namespace
 
 GtkResponder::GtkResponder(WebKitScriptMessageReply* reply, JSCContext* context)
-    : reply_(webkit_script_message_reply_ref(reply)),
+    : reply_(webkit_script_message_reply_ref(reply), ScriptReplyDeleter()),
       context_(GObjectPtr<JSCContext>::ref(context)) {}
 
 GtkResponder::~GtkResponder() {
   // Nobody answered: the page's promise must still settle.
   reject(kDropped);
-  if (reply_) {
-    WebKitScriptMessageReply* reply = reply_;
-    if (UiThread::is_current()) {
-      webkit_script_message_reply_unref(reply);
-    } else {
-      UiThread::post([reply] { webkit_script_message_reply_unref(reply); });
-    }
-  }
+  if (!UiThread::is_current()) UiThread::post([reply = std::move(reply_)] {});
 }
 
 void GtkResponder::resolve(const Json& value) {
@@ -62,11 +56,9 @@ void GtkResponder::reject(const std::string& text) {
 }
 
 void GtkResponder::deliver(std::optional<std::string> value_json, std::string error) {
-  WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(reply_);
-  GObjectPtr<JSCContext> context = context_;
-  auto send_now = [reply, context, answer = Answer{std::move(value_json), std::move(error)}] {
-    send(reply, context.get(), answer);
-    webkit_script_message_reply_unref(reply);
+  auto send_now = [reply = reply_, context = context_,
+                   answer = Answer{std::move(value_json), std::move(error)}] {
+    send(reply.get(), context.get(), answer);
   };
   if (UiThread::is_current()) {
     send_now();

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,7 +25,8 @@ class GtkResponder final : public Responder {
  private:
   void deliver(std::optional<std::string> value_json, std::string error);
 
-  WebKitScriptMessageReply* reply_;
+  // Released on the UI thread only.
+  std::shared_ptr<WebKitScriptMessageReply> reply_;
   GObjectPtr<JSCContext> context_;
   std::atomic<bool> answered_{false};
 };

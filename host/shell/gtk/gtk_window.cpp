@@ -14,6 +14,7 @@
 #include "shell/gtk/gtk_responder.h"
 #include "shell/gtk/shell_scripts.h"
 #include "shell/gtk/ui_thread.h"
+#include "shell/gtk/webkit_ptr.h"
 #include "shell/gtk/x11_window_id.h"
 
 namespace pomizell::shell::gtk {
@@ -33,17 +34,22 @@ auto on_ui(F&& work) -> std::invoke_result_t<F> {
   }
 }
 
-std::string quote_js(const std::string& text) { return Json(text).dump(); }
-
-WebKitUserScript* top_frame_script(const std::string& source) {
-  return webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+// A window operation on the UI thread that fails with the same text once the window is gone.
+template <class F>
+auto while_open(const bool& destroyed, F&& work) -> std::invoke_result_t<F> {
+  return on_ui([&]() -> std::invoke_result_t<F> {
+    if (destroyed) return fail(kWindowGone);
+    return work();
+  });
 }
 
+std::string quote_js(const std::string& text) { return Json(text).dump(); }
+
 void add_script(WebKitUserContentManager* manager, const std::string& source) {
-  WebKitUserScript* script = top_frame_script(source);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+  UserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                              nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
 }
 
 bool is_local_uri(const char* uri) {
@@ -112,7 +118,9 @@ void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
     gtk_widget_set_app_paintable(window_, TRUE);
   }
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto content_manager =
+      GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  WebKitUserContentManager* content = content_manager.get();
   local_page_ = std::holds_alternative<LocalPage>(options.page);
   if (local_page_) {
     // Only the embedded page gets the bridge; a remote page gets no message handler at all.
@@ -127,7 +135,8 @@ void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
   }
   for (const std::string& script : options.main_frame_scripts) add_script(content, script);
 
-  WebKitSettings* settings = webkit_settings_new();
+  auto view_settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  WebKitSettings* settings = view_settings.get();
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -138,8 +147,6 @@ void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
                   : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                  "user-content-manager", content, "settings",
                                                  settings, nullptr));
-  g_object_unref(settings);
-  g_object_unref(content);
   if (options.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
@@ -183,24 +190,21 @@ uint64_t GtkShellWindow::add_page_listener(const std::string& event) {
 void GtkShellWindow::remove_page_listener(uint64_t id) { listeners_.erase(id); }
 
 Status GtkShellWindow::show() {
-  return on_ui([this]() -> Status {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this]() -> Status {
     gtk_widget_show(window_);
     return {};
   });
 }
 
 Status GtkShellWindow::hide() {
-  return on_ui([this]() -> Status {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this]() -> Status {
     gtk_widget_hide(window_);
     return {};
   });
 }
 
 Status GtkShellWindow::set_focus() {
-  return on_ui([this]() -> Status {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this]() -> Status {
     gtk_window_present_with_time(gtk_window(), GDK_CURRENT_TIME);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
     return {};
@@ -208,32 +212,28 @@ Status GtkShellWindow::set_focus() {
 }
 
 Status GtkShellWindow::unminimize() {
-  return on_ui([this]() -> Status {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this]() -> Status {
     gtk_window_deiconify(gtk_window());
     return {};
   });
 }
 
 Status GtkShellWindow::close() {
-  return on_ui([this]() -> Status {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this]() -> Status {
     gtk_window_close(gtk_window());
     return {};
   });
 }
 
 Status GtkShellWindow::destroy() {
-  return on_ui([this]() -> Status {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this]() -> Status {
     gtk_widget_destroy(window_);
     return {};
   });
 }
 
 Status GtkShellWindow::center() {
-  return on_ui([this]() -> Status {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this]() -> Status {
     GdkDisplay* display = gtk_widget_get_display(window_);
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
     if (!monitor) monitor = gdk_display_get_monitor(display, 0);
@@ -249,8 +249,7 @@ Status GtkShellWindow::center() {
 }
 
 Status GtkShellWindow::start_dragging() {
-  return on_ui([this]() -> Status {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this]() -> Status {
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
     int x = 0, y = 0;
     gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
@@ -260,8 +259,7 @@ Status GtkShellWindow::start_dragging() {
 }
 
 Status GtkShellWindow::start_resize_dragging_south_east() {
-  return on_ui([this]() -> Status {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this]() -> Status {
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
     int x = 0, y = 0;
     gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
@@ -272,22 +270,18 @@ Status GtkShellWindow::start_resize_dragging_south_east() {
 }
 
 Result<bool> GtkShellWindow::is_visible() {
-  return on_ui([this]() -> Result<bool> {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this]() -> Result<bool> {
     return static_cast<bool>(gtk_widget_get_visible(window_));
   });
 }
 
 Result<double> GtkShellWindow::scale_factor() {
-  return on_ui([this]() -> Result<double> {
-    if (destroyed_) return fail(kWindowGone);
-    return static_cast<double>(scale_of(window_));
-  });
+  return while_open(destroyed_,
+                    [this]() -> Result<double> { return static_cast<double>(scale_of(window_)); });
 }
 
 Result<PhysicalPosition> GtkShellWindow::outer_position() {
-  return on_ui([this]() -> Result<PhysicalPosition> {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this]() -> Result<PhysicalPosition> {
     int scale = scale_of(window_);
     GdkWindow* native = gtk_widget_get_window(window_);
     int x = 0, y = 0;
@@ -304,8 +298,7 @@ Result<PhysicalPosition> GtkShellWindow::outer_position() {
 }
 
 Result<PhysicalSize> GtkShellWindow::inner_size() {
-  return on_ui([this]() -> Result<PhysicalSize> {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this]() -> Result<PhysicalSize> {
     int scale = scale_of(window_);
     int width = 0, height = 0;
     gtk_window_get_size(gtk_window(), &width, &height);
@@ -315,8 +308,7 @@ Result<PhysicalSize> GtkShellWindow::inner_size() {
 }
 
 Result<std::optional<Monitor>> GtkShellWindow::current_monitor() {
-  return on_ui([this]() -> Result<std::optional<Monitor>> {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this]() -> Result<std::optional<Monitor>> {
     GdkDisplay* display = gtk_widget_get_display(window_);
     int x = 0, y = 0, width = 0, height = 0;
     gtk_window_get_position(gtk_window(), &x, &y);
@@ -350,8 +342,7 @@ Result<std::optional<Monitor>> GtkShellWindow::current_monitor() {
 }
 
 Status GtkShellWindow::set_outer_position(PhysicalPosition position) {
-  return on_ui([this, position]() -> Status {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this, position]() -> Status {
     int scale = scale_of(window_);
     gtk_window_move(gtk_window(), position.x / scale, position.y / scale);
     return {};
@@ -359,8 +350,7 @@ Status GtkShellWindow::set_outer_position(PhysicalPosition position) {
 }
 
 Status GtkShellWindow::set_inner_size(PhysicalSize size) {
-  return on_ui([this, size]() -> Status {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this, size]() -> Status {
     int scale = scale_of(window_);
     gtk_window_resize(gtk_window(), std::max(1, static_cast<int>(size.width) / scale),
                       std::max(1, static_cast<int>(size.height) / scale));
@@ -369,16 +359,14 @@ Status GtkShellWindow::set_inner_size(PhysicalSize size) {
 }
 
 Status GtkShellWindow::set_always_on_top(bool enabled) {
-  return on_ui([this, enabled]() -> Status {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this, enabled]() -> Status {
     gtk_window_set_keep_above(gtk_window(), enabled);
     return {};
   });
 }
 
 Status GtkShellWindow::emit(const std::string& event, const Json& payload) {
-  return on_ui([this, event, payload]() -> Status {
-    if (destroyed_) return fail(kWindowGone);
+  return while_open(destroyed_, [this, event, payload]() -> Status {
     deliver_event(event, payload);
     return {};
   });

@@ -119,21 +119,21 @@ gboolean on_incoming(GSocketService*, GSocketConnection* socket, GObject*, gpoin
 }  // namespace
 
 bool start_test_control(GtkShellApp& app, const std::string& socket_path) {
-  GSocketService* service = g_socket_service_new();
+  auto service = GObjectPtr<GSocketService>::adopt(g_socket_service_new());
   GObjectPtr<GSocketAddress> address =
       GObjectPtr<GSocketAddress>::adopt(g_unix_socket_address_new(socket_path.c_str()));
   GError* raw = nullptr;
-  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), address.get(),
+  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service.get()), address.get(),
                                      G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
                                      nullptr, &raw)) {
     GErrorPtr error(raw);
     std::fprintf(stderr, "test control: %s\n", error->message);
-    g_object_unref(service);
     return false;
   }
-  g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), &app);
-  g_socket_service_start(service);
+  g_signal_connect(service.get(), "incoming", G_CALLBACK(on_incoming), &app);
+  g_socket_service_start(service.get());
   // The service lives for the rest of the run.
+  (void)service.release();
   return true;
 }
 

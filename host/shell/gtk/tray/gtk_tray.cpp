@@ -5,14 +5,12 @@
 namespace pomizell::shell::gtk::tray {
 namespace {
 
-GdkPixbuf* pixbuf_of(const IconPixels& icon) {
-  if (!icon.rgba || icon.width == 0 || icon.height == 0) return nullptr;
-  GBytes* bytes = g_bytes_new(icon.rgba, static_cast<gsize>(icon.width) * icon.height * 4);
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
+GObjectPtr<GdkPixbuf> pixbuf_of(const IconPixels& icon) {
+  if (!icon.rgba || icon.width == 0 || icon.height == 0) return {};
+  GBytesPtr bytes(g_bytes_new(icon.rgba, static_cast<gsize>(icon.width) * icon.height * 4));
+  return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+      bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+      static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
 }
 
 }  // namespace
@@ -20,19 +18,20 @@ GdkPixbuf* pixbuf_of(const IconPixels& icon) {
 Result<std::unique_ptr<GtkTray>> GtkTray::create(App& app, TrayOptions options) {
   std::unique_ptr<GtkTray> tray(new GtkTray(app, std::move(options)));
   GtkTray* self = tray.get();
-  self->menu_ = build_gtk_menu(self->options_.menu,
-                               [self](const std::string& item_id) { self->menu_item(item_id); });
+  // The menu comes with its floating reference sunk: this holder owns it.
+  self->menu_ = GObjectPtr<GtkWidget>::adopt(build_gtk_menu(
+      self->options_.menu, [self](const std::string& item_id) { self->menu_item(item_id); }));
   if (!self->menu_) return fail("알림 영역 메뉴를 만들지 못했어요.");
   if (self->options_.icon) self->pixbuf_ = pixbuf_of(*self->options_.icon);
 
   self->legacy_ = std::make_unique<LegacyStatusIcon>(
-      self->options_, self->pixbuf_, self->menu_,
+      self->options_, self->pixbuf_.get(), self->menu_.get(),
       [self](const TrayIconEvent& event) { self->icon_event(event); });
 
   StatusNotifierItem::Handlers handlers;
   handlers.icon_event = [self](const TrayIconEvent& event) { self->icon_event(event); };
   handlers.menu_item = [self](const std::string& item_id) { self->menu_item(item_id); };
-  handlers.context_menu = [self] { popup_at_pointer(self->menu_, nullptr); };
+  handlers.context_menu = [self] { popup_at_pointer(self->menu_.get(), nullptr); };
   handlers.registered = [self](bool registered) { self->legacy_->set_visible(!registered); };
   auto item = StatusNotifierItem::create(self->options_, std::move(handlers));
   if (item) {
@@ -46,11 +45,7 @@ Result<std::unique_ptr<GtkTray>> GtkTray::create(App& app, TrayOptions options) 
 GtkTray::~GtkTray() {
   item_.reset();
   legacy_.reset();
-  if (pixbuf_) g_object_unref(pixbuf_);
-  if (menu_) {
-    gtk_widget_destroy(menu_);
-    g_object_unref(menu_);
-  }
+  if (menu_) gtk_widget_destroy(menu_.get());
 }
 
 void GtkTray::icon_event(const TrayIconEvent& event) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/tray/legacy_status_icon.h"
 #include "shell/gtk/tray/status_notifier_item.h"
 #include "shell/shell.h"
@@ -27,8 +28,8 @@ class GtkTray {
 
   App& app_;
   TrayOptions options_;
-  GtkWidget* menu_ = nullptr;
-  GdkPixbuf* pixbuf_ = nullptr;
+  GObjectPtr<GtkWidget> menu_;
+  GObjectPtr<GdkPixbuf> pixbuf_;
   std::unique_ptr<LegacyStatusIcon> legacy_;
   std::unique_ptr<StatusNotifierItem> item_;
 };

@@ -25,23 +25,23 @@ TrayMouseButton button_of(guint button) {
 
 LegacyStatusIcon::LegacyStatusIcon(const TrayOptions& options, GdkPixbuf* pixbuf, GtkWidget* menu,
                                    IconEvent on_event)
-    : icon_(pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf) : gtk_status_icon_new()),
+    : icon_(GObjectPtr<GtkStatusIcon>::adopt(pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf)
+                                                    : gtk_status_icon_new())),
       menu_(menu),
       on_event_(std::move(on_event)) {
-  gtk_status_icon_set_name(icon_, options.id.c_str());
-  gtk_status_icon_set_title(icon_, options.tooltip.c_str());
-  gtk_status_icon_set_tooltip_text(icon_, options.tooltip.c_str());
-  gtk_status_icon_set_visible(icon_, FALSE);
-  g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_press), this);
-  g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_release), this);
+  gtk_status_icon_set_name(icon_.get(), options.id.c_str());
+  gtk_status_icon_set_title(icon_.get(), options.tooltip.c_str());
+  gtk_status_icon_set_tooltip_text(icon_.get(), options.tooltip.c_str());
+  gtk_status_icon_set_visible(icon_.get(), FALSE);
+  g_signal_connect(icon_.get(), "button-press-event", G_CALLBACK(on_press), this);
+  g_signal_connect(icon_.get(), "button-release-event", G_CALLBACK(on_release), this);
 }
 
-LegacyStatusIcon::~LegacyStatusIcon() {
-  g_signal_handlers_disconnect_by_data(icon_, this);
-  g_object_unref(icon_);
-}
+LegacyStatusIcon::~LegacyStatusIcon() { g_signal_handlers_disconnect_by_data(icon_.get(), this); }
 
-void LegacyStatusIcon::set_visible(bool visible) { gtk_status_icon_set_visible(icon_, visible); }
+void LegacyStatusIcon::set_visible(bool visible) {
+  gtk_status_icon_set_visible(icon_.get(), visible);
+}
 
 gboolean LegacyStatusIcon::on_press(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
   auto* self = static_cast<LegacyStatusIcon*>(data);

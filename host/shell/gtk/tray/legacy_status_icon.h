@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/shell.h"
 
 namespace pomizell::shell::gtk::tray {
@@ -27,7 +28,7 @@ class LegacyStatusIcon {
   static gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);
   static gboolean on_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
 
-  GtkStatusIcon* icon_ = nullptr;
+  GObjectPtr<GtkStatusIcon> icon_;
   GtkWidget* menu_ = nullptr;
   IconEvent on_event_;
 };

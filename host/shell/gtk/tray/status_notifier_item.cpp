@@ -141,22 +141,18 @@ StatusNotifierItem::StatusNotifierItem(const TrayOptions& options, Handlers hand
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-  if (cancellable_) {
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
-  }
+  if (cancellable_) g_cancellable_cancel(cancellable_.get());
   if (watch_id_) g_bus_unwatch_name(watch_id_);
   if (name_id_) g_bus_unown_name(name_id_);
   if (bus_) {
-    if (item_object_) g_dbus_connection_unregister_object(bus_, item_object_);
-    if (menu_object_) g_dbus_connection_unregister_object(bus_, menu_object_);
-    g_object_unref(bus_);
+    if (item_object_) g_dbus_connection_unregister_object(bus_.get(), item_object_);
+    if (menu_object_) g_dbus_connection_unregister_object(bus_.get(), menu_object_);
   }
 }
 
 Status StatusNotifierItem::export_objects() {
   GError* raw = nullptr;
-  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+  bus_ = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
   if (!bus_) {
     GErrorPtr error(raw);
     return fail("세션 버스에 연결하지 못했어요.");
@@ -168,27 +164,29 @@ Status StatusNotifierItem::export_objects() {
   static const GDBusInterfaceVTable item_vtable = {on_item_call, on_item_property, nullptr, {}};
   static const GDBusInterfaceVTable menu_vtable = {on_menu_call, on_menu_property, nullptr, {}};
   item_object_ = g_dbus_connection_register_object(
-      bus_, kItemPath, g_dbus_node_info_lookup_interface(node.get(), kItemInterface), &item_vtable,
-      this, nullptr, nullptr);
+      bus_.get(), kItemPath, g_dbus_node_info_lookup_interface(node.get(), kItemInterface),
+      &item_vtable, this, nullptr, nullptr);
   menu_object_ = g_dbus_connection_register_object(
-      bus_, kMenuPath, g_dbus_node_info_lookup_interface(node.get(), kMenuInterface), &menu_vtable,
-      this, nullptr, nullptr);
+      bus_.get(), kMenuPath, g_dbus_node_info_lookup_interface(node.get(), kMenuInterface),
+      &menu_vtable, this, nullptr, nullptr);
   if (!item_object_ || !menu_object_) return fail("알림 영역 아이콘을 내보내지 못했어요.");
 
   bus_name_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
-  name_id_ = g_bus_own_name_on_connection(bus_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                          nullptr, nullptr, nullptr, nullptr);
-  cancellable_ = g_cancellable_new();
+  name_id_ =
+      g_bus_own_name_on_connection(bus_.get(), bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                   nullptr, nullptr, nullptr, nullptr);
+  cancellable_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   watch_id_ =
-      g_bus_watch_name_on_connection(bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+      g_bus_watch_name_on_connection(bus_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                      on_watcher_appeared, on_watcher_vanished, this, nullptr);
   return {};
 }
 
 void StatusNotifierItem::register_with_watcher() {
-  g_dbus_connection_call(bus_, kWatcherName, kWatcherPath, kWatcherName,
+  g_dbus_connection_call(bus_.get(), kWatcherName, kWatcherPath, kWatcherName,
                          "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_, on_registered, this);
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), on_registered,
+                         this);
 }
 
 void StatusNotifierItem::on_watcher_appeared(GDBusConnection*, const char*, const char*,
@@ -203,10 +201,10 @@ void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const char*, gpoi
 
 void StatusNotifierItem::on_registered(GObject* source, GAsyncResult* result, gpointer data) {
   GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
+  GVariantPtr reply =
+      GVariantPtr::adopt(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
   GErrorPtr error(raw);
   if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
-  if (reply) g_variant_unref(reply);
   auto* self = static_cast<StatusNotifierItem*>(data);
   if (self->handlers_.registered) self->handlers_.registered(reply != nullptr);
 }
@@ -305,41 +303,36 @@ void StatusNotifierItem::on_menu_call(GDBusConnection*, const char*, const char*
     // The menu is flat and small: every request gets the whole tree.
     g_dbus_method_invocation_return_value(invocation, self->menu_layout());
   } else if (name == "GetGroupProperties") {
-    GVariantIter* ids = nullptr;
-    g_variant_get(parameters, "(aias)", &ids, nullptr);
+    GVariantIter* raw_ids = nullptr;
+    g_variant_get(parameters, "(aias)", &raw_ids, nullptr);
+    GVariantIterPtr ids(raw_ids);
     GVariantBuilder result;
     g_variant_builder_init(&result, G_VARIANT_TYPE("a(ia{sv})"));
     int32_t id = 0;
-    while (g_variant_iter_next(ids, "i", &id)) {
+    while (g_variant_iter_next(ids.get(), "i", &id)) {
       if (id < 0 || id > entries) continue;
-      GVariant* entry = g_variant_ref_sink(self->menu_entry(id));
-      GVariant* properties = g_variant_get_child_value(entry, 1);
-      g_variant_builder_add(&result, "(i@a{sv})", id, properties);
-      g_variant_unref(properties);
-      g_variant_unref(entry);
+      GVariantPtr entry = GVariantPtr::sink(self->menu_entry(id));
+      GVariantPtr properties = GVariantPtr::adopt(g_variant_get_child_value(entry.get(), 1));
+      g_variant_builder_add(&result, "(i@a{sv})", id, properties.get());
     }
-    g_variant_iter_free(ids);
     g_dbus_method_invocation_return_value(
         invocation, g_variant_new("(@a(ia{sv}))", g_variant_builder_end(&result)));
   } else if (name == "GetProperty") {
     int32_t id = 0;
     const char* property = nullptr;
     g_variant_get(parameters, "(i&s)", &id, &property);
-    GVariant* value = nullptr;
+    GVariantPtr value;
     if (id >= 0 && id <= entries) {
-      GVariant* entry = g_variant_ref_sink(self->menu_entry(id));
-      GVariant* properties = g_variant_get_child_value(entry, 1);
-      value = g_variant_lookup_value(properties, property, nullptr);
-      g_variant_unref(properties);
-      g_variant_unref(entry);
+      GVariantPtr entry = GVariantPtr::sink(self->menu_entry(id));
+      GVariantPtr properties = GVariantPtr::adopt(g_variant_get_child_value(entry.get(), 1));
+      value = GVariantPtr::adopt(g_variant_lookup_value(properties.get(), property, nullptr));
     }
     if (!value) {
       g_dbus_method_invocation_return_dbus_error(invocation, "com.canonical.dbusmenu.Error",
                                                  "no such property");
       return;
     }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
-    g_variant_unref(value);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value.get()));
   } else if (name == "Event") {
     int32_t id = 0;
     const char* event_id = nullptr;
@@ -348,15 +341,15 @@ void StatusNotifierItem::on_menu_call(GDBusConnection*, const char*, const char*
     g_dbus_method_invocation_return_value(invocation, nullptr);
     self->menu_event(id, event);
   } else if (name == "EventGroup") {
-    GVariantIter* events = nullptr;
-    g_variant_get(parameters, "(a(isvu))", &events);
+    GVariantIter* raw_events = nullptr;
+    g_variant_get(parameters, "(a(isvu))", &raw_events);
+    GVariantIterPtr events(raw_events);
     std::vector<std::pair<int32_t, std::string>> chosen;
     int32_t id = 0;
     const char* event_id = nullptr;
-    while (g_variant_iter_next(events, "(i&svu)", &id, &event_id, nullptr, nullptr)) {
+    while (g_variant_iter_next(events.get(), "(i&svu)", &id, &event_id, nullptr, nullptr)) {
       chosen.emplace_back(id, event_id);
     }
-    g_variant_iter_free(events);
     g_dbus_method_invocation_return_value(
         invocation, g_variant_new("(@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
     for (const auto& [entry, event] : chosen) self->menu_event(entry, event);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/shell.h"
 
 namespace pomizell::shell::gtk::tray {
@@ -73,13 +74,13 @@ class StatusNotifierItem {
   int32_t icon_height_ = 0;
   Handlers handlers_;
 
-  GDBusConnection* bus_ = nullptr;
+  GObjectPtr<GDBusConnection> bus_;
   std::string bus_name_;
   guint name_id_ = 0;
   guint item_object_ = 0;
   guint menu_object_ = 0;
   guint watch_id_ = 0;
-  GCancellable* cancellable_ = nullptr;
+  GObjectPtr<GCancellable> cancellable_;
 };
 
 }  // namespace pomizell::shell::gtk::tray
