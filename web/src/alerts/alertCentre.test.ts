@@ -1,13 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Alert } from "./alert";
-import {
-  alertCentreList,
-  deleteAlert,
-  deleteAllAlerts,
-  formatAlertTime,
-  markGeneralAlertsRead,
-  type AlertState,
-} from "./alertCentre";
+import { alertCentreList, formatAlertTime } from "./alertCentre";
 import { alertRetentionMs } from "./alertHistory";
 
 const now = 1_700_000_000_000;
@@ -57,53 +50,5 @@ describe("the listed alerts", () => {
   it("formats times with two-digit fields on a 24-hour clock", () => {
     const text = formatAlertTime(new Date(2024, 4, 1, 21, 5).getTime());
     expect(text).toMatch(/05\D+01\D+21:05/);
-  });
-});
-
-describe("the alert centre's operations", () => {
-  const state = (activeAlertId: string | null): AlertState => ({
-    alerts: [live, reply, todo, plain],
-    seenAlertIds: new Set(["live-1", "reply-1", "todo-1", "other-1"]),
-    activeAlertId,
-  });
-
-  it.each([
-    ["a general active alert leaves the bubble", "live-1", null],
-    ["a reply active alert stays", "reply-1", "reply-1"],
-    ["no active alert", null, null],
-  ])("marking general alerts read: %s", (_name, active, expectedActive) => {
-    const next = markGeneralAlertsRead(state(active), now);
-    expect(next.alerts.map((entry) => [entry.id, entry.readAt])).toEqual([
-      ["live-1", now],
-      ["reply-1", null],
-      ["todo-1", null],
-      ["other-1", now],
-    ]);
-    expect(next.activeAlertId).toBe(expectedActive);
-  });
-
-  it("keeps the first read time of an alert that was already read", () => {
-    const read = { ...plain, readAt: now - 99 };
-    const next = markGeneralAlertsRead({ ...state(null), alerts: [read] }, now);
-    expect(next.alerts[0]?.readAt).toBe(now - 99);
-  });
-
-  it.each([
-    ["the active alert", "live-1", null],
-    ["another alert", "reply-1", "reply-1"],
-  ])("deleting %s", (_name, active, expectedActive) => {
-    const next = deleteAlert({ ...state(active), alerts: [live, live, reply] }, live);
-    expect(next.alerts).toEqual([reply]);
-    expect([...next.seenAlertIds]).toEqual(["reply-1", "todo-1", "other-1"]);
-    expect(next.activeAlertId).toBe(expectedActive);
-  });
-
-  it("deleting all empties the history, the seen ids and the active alert", () => {
-    const next = deleteAllAlerts();
-    expect({ ...next, seenAlertIds: [...next.seenAlertIds] }).toEqual({
-      alerts: [],
-      seenAlertIds: [],
-      activeAlertId: null,
-    });
   });
 });

@@ -1,7 +1,8 @@
+import { isGeneralAlert } from "../widget/alertOperations";
 import type { Alert, AlertKind } from "./alert";
 import { pruneAlerts } from "./alertHistory";
 
-// What the alert centre lists, and the three history operations that only it triggers.
+// What the alert centre lists. Its three operations on the history are the widget's.
 
 export const alertKindLabels: Record<AlertKind, string> = {
   live: "라이브",
@@ -13,12 +14,6 @@ export const alertKindLabels: Record<AlertKind, string> = {
   game_room: "게임방",
   other: "알림",
 };
-
-/** Reply and to-do alerts stay unread until their action is done; every other alert is general. */
-export function isGeneralAlert(alert: Alert): boolean {
-  const type = alert.action?.type;
-  return type !== "open-reply" && type !== "complete-todo";
-}
 
 /** Month, day, hour and minute, two digits each, on a 24-hour clock. */
 export function formatAlertTime(time: number): string {
@@ -42,36 +37,4 @@ export function alertCentreList(history: readonly unknown[], now: number): Alert
   const shown = pruneAlerts(history, now);
   const unread = shown.filter((alert) => alert.readAt === null);
   return { shown, unread: unread.length, generalUnread: unread.filter(isGeneralAlert).length };
-}
-
-/** The widget's alert state that the operations change. */
-export interface AlertState {
-  alerts: Alert[];
-  seenAlertIds: ReadonlySet<string>;
-  activeAlertId: string | null;
-}
-
-/** Marks every unread general alert read; a general active alert leaves the bubble. */
-export function markGeneralAlertsRead(state: AlertState, now: number): AlertState {
-  const alerts = state.alerts.map((alert) =>
-    alert.readAt === null && isGeneralAlert(alert) ? { ...alert, readAt: now } : alert,
-  );
-  const active = state.alerts.find((alert) => alert.id === state.activeAlertId);
-  const activeAlertId = active && isGeneralAlert(active) ? null : state.activeAlertId;
-  return { ...state, alerts, activeAlertId };
-}
-
-/** Removes the alert by id; its id may be raised again. */
-export function deleteAlert(state: AlertState, alert: Pick<Alert, "id">): AlertState {
-  const seenAlertIds = new Set(state.seenAlertIds);
-  seenAlertIds.delete(alert.id);
-  return {
-    alerts: state.alerts.filter((entry) => entry.id !== alert.id),
-    seenAlertIds,
-    activeAlertId: state.activeAlertId === alert.id ? null : state.activeAlertId,
-  };
-}
-
-export function deleteAllAlerts(): AlertState {
-  return { alerts: [], seenAlertIds: new Set(), activeAlertId: null };
 }
