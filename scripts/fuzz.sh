@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
-targets="fuzz_url_parse fuzz_server_url fuzz_http_request_reader"
+targets="fuzz_url_parse fuzz_server_url fuzz_http_request_reader fuzz_json_reader"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target $targets
@@ -21,12 +21,17 @@ seed fuzz_server_url 'HTTPS://ORILUNE.example:8443/api/relay/room?path=firefly%2
 seed fuzz_server_url 'https://orilune.example/api/games/pomi-dash/room?view=overlay&' 3
 seed fuzz_http_request_reader '{"method":"POST","url":"https://orilune.example/api/pomizell/messages","body":{"b":1,"a":[null]}}' 1
 seed fuzz_http_request_reader '["GET","https://orilune.example/api/onair",null]' 2
+seed fuzz_json_reader '{"command":"http_request","args":{"request":{"method":"GET","url":"u"}}}' 1
+seed fuzz_json_reader "$(printf '%.0s[' $(seq 70))1$(printf '%.0s]' $(seq 70))" 2
+seed fuzz_json_reader '["\ud800","\ud83d\ude00",{"k":1,"k":2}]' 3
 
 status=0
 for target in $targets; do
   binary="$(find build/fuzz -type f -name "$target" | head -n 1)"
   echo "== $target for ${seconds}s"
-  if ! "$binary" -max_total_time="$seconds" -print_final_stats=1 "$corpus_root/$target"; then
+  # Inputs long enough to nest far past the readers' depth limit.
+  if ! "$binary" -max_total_time="$seconds" -max_len=300000 -print_final_stats=1 \
+    "$corpus_root/$target"; then
     status=1
   fi
 done

@@ -18,6 +18,9 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
 
+step "clang-tidy over the host and configuration sources"
+"$root/scripts/clang-tidy.sh" build/ci
+
 step "Host unit tests under the thread sanitizer"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"

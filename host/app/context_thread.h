@@ -10,7 +10,7 @@
 
 namespace pomizell::app {
 
-inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+inline constexpr std::size_t kContextThreadStack = std::size_t{8} << 20;
 
 using ContextBuilder = std::function<Result<config::AppContext>(assets::AssetTable)>;
 

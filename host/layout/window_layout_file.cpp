@@ -18,7 +18,7 @@ constexpr char kLockBrokenText[] = "창 배치 저장소를 잠금 수 없어요
 constexpr char kSaveFailedText[] = "창 배치를 저장하지 못했어요.";
 
 // Far above any real store (a few hundred bytes), far below what could exhaust memory.
-constexpr std::size_t kMaxLayoutFileBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxLayoutFileBytes = std::size_t{16} << 20;
 
 WindowLayout merged_entry(const WindowLayoutStore& store, const std::string& label, int32_t x,
                           int32_t y, uint32_t width, uint32_t height, bool open,

@@ -237,12 +237,13 @@ void HttpState::Client::start(ClientRequest request, Deadline deadline, Transfer
   }
   if (!transfer->headers) return transfer->done({});
   {
-    std::lock_guard lock(queue_mutex_);
-    if (!stopping_) {
-      queued_.push_back(std::move(transfer));
+    std::unique_lock lock(queue_mutex_);
+    if (stopping_) {
+      lock.unlock();
+      return transfer->done({std::nullopt, TransferFailure::kStopped});
     }
+    queued_.push_back(std::move(transfer));
   }
-  if (transfer) return transfer->done({std::nullopt, TransferFailure::kStopped});
   curl_multi_wakeup(multi_.get());
 }
 

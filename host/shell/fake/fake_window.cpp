@@ -60,7 +60,7 @@ auto FakeWindow::operate(WindowOp op, F&& body) {
   using R = decltype(body(state_));
   return app_.ui().call([&]() -> R {
     std::lock_guard lock(mutex_);
-    calls_.push_back(window_op_name(op));
+    calls_.emplace_back(window_op_name(op));
     if (auto it = failures_.find(op); it != failures_.end()) return pomizell::fail(it->second);
     if (state_.destroyed) return pomizell::fail(kGoneText);
     return body(state_);

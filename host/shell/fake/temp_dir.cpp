@@ -1,6 +1,6 @@
 #include "shell/fake/temp_dir.h"
 
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <stdexcept>
 #include <string>
