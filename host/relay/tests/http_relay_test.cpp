@@ -285,6 +285,13 @@ TEST_F(HttpRelayTest, FifteenSecondLimitForTheHeadAndForTheBody) {
   EXPECT_LT(seconds, 19.0);
 }
 
+// The sanitizers keep freed memory and shadow every byte, so memory figures mean nothing there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMemoryFiguresHold = false;
+#else
+constexpr bool kMemoryFiguresHold = true;
+#endif
+
 // The process's peak resident memory so far, in bytes.
 size_t peak_resident_bytes() {
   std::ifstream status("/proc/self/status");
@@ -338,10 +345,9 @@ TEST_F(HttpRelayTest, ABodyPastTheLimitIsNotRead) {
     ASSERT_FALSE(answer.ok()) << path;
     EXPECT_EQ(answer.error(), kReadFailedText) << path;
   }
-#if !defined(__SANITIZE_ADDRESS__)
-  // The address sanitizer keeps freed memory for a while, so the figure means nothing there.
-  EXPECT_LT(peak_resident_bytes() - at_rest, 100u << 20);
-#endif
+  if (kMemoryFiguresHold) {
+    EXPECT_LT(peak_resident_bytes() - at_rest, 100u << 20);
+  }
   const HttpAnswer at_the_limit = send("GET", kSnapshot);
   ASSERT_TRUE(at_the_limit.ok()) << at_the_limit.error();
   EXPECT_EQ((*at_the_limit)["body"].get_ref<const std::string&>().size(), kMaxBodyBytes);
