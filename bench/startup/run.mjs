@@ -22,6 +22,8 @@ const launcher = process.env.BENCH_CPUS ? ["taskset", "-c", process.env.BENCH_CP
 const timingProbe = `
   if (document.readyState !== "complete")
     await new Promise((resolve) => addEventListener("load", resolve, { once: true }));
+  // Two frames after the load the first view has been laid out and has asked for its fonts.
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   await document.fonts.ready;
   const fontsReady = performance.now();
   await new Promise((resolve) => setTimeout(resolve, 0));
@@ -72,7 +74,7 @@ async function startProgram() {
       (await program.control.request({ op: "trace" })).value?.some(
         (mark) => mark.what === "load finished main",
       ),
-    { interval: 20, what: "the main page's load" },
+    { interval: 5, what: "the main page's load" },
   );
   const line = await program.evaluate(timingProbe);
   const timings = relative(JSON.parse(line), started);

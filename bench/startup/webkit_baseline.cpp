@@ -28,6 +28,8 @@ constexpr const char* kTrivialPage =
 constexpr const char* kTimingProbe = R"js(
   if (document.readyState !== "complete")
     await new Promise((resolve) => addEventListener("load", resolve, { once: true }));
+  // Two frames after the load the first view has been laid out and has asked for its fonts.
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   await document.fonts.ready;
   const fontsReady = performance.now();
   await new Promise((resolve) => setTimeout(resolve, 0));
