@@ -27,58 +27,80 @@ function cpuTicks(pid) {
   }
 }
 
-function contextSwitches(pid) {
-  let total = 0;
+// Context switches of every thread of a process, by thread id.
+function threadSwitches(pid) {
+  const counts = new Map();
   let tasks = [];
   try {
     tasks = readdirSync(`/proc/${pid}/task`);
   } catch {
-    return 0;
+    return counts;
   }
   for (const task of tasks) {
     try {
       const status = readFileSync(`/proc/${pid}/task/${task}/status`, "utf8");
+      let total = 0;
       for (const kind of ["voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"]) {
         total += Number(new RegExp(`^${kind}:\\s+(\\d+)`, "m").exec(status)?.[1] ?? 0);
       }
+      counts.set(`${pid}/${task}`, total);
     } catch {}
   }
-  return total;
+  return counts;
 }
 
-function sample(root) {
-  const pids = processTree(root);
+// Wake-ups over a phase: threads are sampled every few seconds, so that threads that come and go
+// during the phase count too (a thread born in the phase counts from zero).
+function switchTracker(root) {
+  const threads = new Map();
+  const read = (born) => {
+    for (const pid of processTree(root)) {
+      const name = commandName(pid) || String(pid);
+      for (const [tid, count] of threadSwitches(pid)) {
+        const known = threads.get(tid);
+        if (known) known.last = count;
+        else threads.set(tid, { name, first: born ? 0 : count, last: count });
+      }
+    }
+  };
+  read(false);
+  const timer = setInterval(() => read(true), 2_000);
+  return () => {
+    clearInterval(timer);
+    read(true);
+    const byProcess = {};
+    for (const { name, first, last } of threads.values()) {
+      byProcess[name] = (byProcess[name] ?? 0) + (last - first);
+    }
+    return byProcess;
+  };
+}
+
+function cpuByProcess(root) {
   const byProcess = {};
-  for (const pid of pids) {
+  for (const pid of processTree(root)) {
     const name = commandName(pid) || String(pid);
-    const entry = (byProcess[name] ??= { ticks: 0, switches: 0 });
-    entry.ticks += cpuTicks(pid);
-    entry.switches += contextSwitches(pid);
+    byProcess[name] = (byProcess[name] ?? 0) + cpuTicks(pid);
   }
   return byProcess;
 }
 
 async function measure(root, label) {
   await sleep(settleMs);
-  const before = sample(root);
+  const before = cpuByProcess(root);
+  const switches = switchTracker(root);
   const started = Date.now();
   await sleep(phaseMs);
-  const after = sample(root);
+  const after = cpuByProcess(root);
+  const switched = switches();
   const seconds = (Date.now() - started) / 1000;
-  const rows = Object.keys(after).map((name) => {
-    const ticks = after[name].ticks - (before[name]?.ticks ?? 0);
-    const switches = after[name].switches - (before[name]?.switches ?? 0);
-    return {
-      name,
-      cpu: ticks / ticksPerSecond / seconds,
-      wakeups: switches / seconds,
-    };
-  });
+  const rows = Object.keys(after).map((name) => ({
+    name,
+    cpu: (after[name] - (before[name] ?? 0)) / ticksPerSecond / seconds,
+    wakeups: (switched[name] ?? 0) / seconds,
+  }));
   const total = rows.reduce(
-    (sum, row) => ({
-      cpu: sum.cpu + row.cpu,
-      wakeups: sum.wakeups + row.wakeups,
-    }),
+    (sum, row) => ({ cpu: sum.cpu + row.cpu, wakeups: sum.wakeups + row.wakeups }),
     { cpu: 0, wakeups: 0 },
   );
   return { label, seconds, rows, total };
