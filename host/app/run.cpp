@@ -18,6 +18,15 @@ int fatal(std::FILE* errors, const std::string& message) {
   return kFatalExitCode;
 }
 
+// After the loop: waits for the UI thread already fail at once (the shell has closed it), relay
+// calls in flight end with their failure texts, and the pool takes no new task before it is
+// joined, so nothing holds the process back.
+void stop_background_work(relay::HttpState& http, commands::TaskPools& pools) {
+  http.stop();
+  pools.blocking.stop();
+  pools.blocking.join();
+}
+
 }  // namespace
 
 int run_with(RunDependencies dependencies) {
@@ -33,6 +42,7 @@ int run_with(RunDependencies dependencies) {
   std::unique_ptr<shell::AppBuilder> builder = dependencies.make_builder();
 
   // 3. Managed state, in this order.
+  std::shared_ptr<relay::HttpState> http_state = *http;
   builder->manage<relay::HttpState>(std::move(*http), "HttpState");
   builder->manage(std::make_shared<layout::WindowLayoutDebouncer>(), "WindowLayoutDebouncer");
   builder->manage(std::make_shared<layout::WindowLayoutIo>(), "WindowLayoutIo");
@@ -70,6 +80,7 @@ int run_with(RunDependencies dependencies) {
 
   // 7. and 8. The application and its event loop, until it exits.
   Result<int> exit_code = builder->run(std::move(*outcome.context));
+  stop_background_work(*http_state, *pools);
   if (!exit_code) return fatal(errors, "error while running Pomizell: " + exit_code.error());
   return *exit_code;
 }

@@ -1,48 +1,8 @@
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { Program, findWindow, settings, sourceDir, waitFor, x } from "./harness.mjs";
-
-// The test session's tray: a watcher and host speaking JSON lines on its standard streams.
-class TrayHost {
-  static async start() {
-    const host = new TrayHost();
-    host.events = [];
-    host.answers = [];
-    host.buffer = "";
-    host.process = spawn("/usr/bin/python3", [join(sourceDir, "tests", "e2e", "tray_host.py")], {
-      stdio: ["pipe", "pipe", "inherit"],
-    });
-    host.process.stdout.setEncoding("utf8");
-    host.process.stdout.on("data", (chunk) => {
-      host.buffer += chunk;
-      let newline;
-      while ((newline = host.buffer.indexOf("\n")) >= 0) {
-        const message = JSON.parse(host.buffer.slice(0, newline));
-        host.buffer = host.buffer.slice(newline + 1);
-        if (message.event) host.events.push(message);
-        else host.answers.shift()?.(message);
-      }
-    });
-    await waitFor(() => host.events.some((e) => e.event === "ready"), { what: "the tray host" });
-    return host;
-  }
-
-  async request(message) {
-    const answer = await new Promise((resolve) => {
-      this.answers.push(resolve);
-      this.process.stdin.write(JSON.stringify(message) + "\n");
-    });
-    if (!answer.ok) throw new Error(`tray host: ${answer.error}`);
-    return answer.value;
-  }
-
-  stop() {
-    this.process.kill();
-  }
-}
+import { Program, findWindow, settings, waitFor, x } from "./harness.mjs";
+import { TrayHost } from "./tray-host.mjs";
 
 let tray;
 let program;

@@ -78,6 +78,8 @@ Result<int> GtkShellApp::run(config::AppContext context) {
   if (started_) started_();
   startup_trace::mark("event loop");
   gtk_main();
+  // Nothing runs on this thread any more: whoever still waits for it hears so at once.
+  UiThread::close();
   {
     std::lock_guard lock(windows_mutex_);
     windows_.clear();

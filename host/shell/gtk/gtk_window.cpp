@@ -384,22 +384,34 @@ std::optional<NativeWindowHandle> GtkShellWindow::native_handle() {
 }
 
 std::uint32_t GtkShellWindow::extended_style() {
-  return UiThread::run([this] { return extended_style_; });
+  try {
+    return UiThread::run([this] { return extended_style_; });
+  } catch (const std::future_error&) {
+    return 0;
+  }
 }
 
 void GtkShellWindow::set_extended_style(std::uint32_t style) {
-  UiThread::run([this, style] {
-    extended_style_ = style;
-    if (!destroyed_ && !(style & kLayeredWindowStyle)) gtk_widget_set_opacity(window_, 1.0);
-  });
+  try {
+    UiThread::run([this, style] {
+      extended_style_ = style;
+      if (!destroyed_ && !(style & kLayeredWindowStyle)) gtk_widget_set_opacity(window_, 1.0);
+    });
+  } catch (const std::future_error&) {
+    // The loop has ended; the window goes with it.
+  }
 }
 
 bool GtkShellWindow::set_layered_alpha(std::uint8_t alpha) {
-  return UiThread::run([this, alpha] {
-    if (destroyed_ || !(extended_style_ & kLayeredWindowStyle)) return false;
-    gtk_widget_set_opacity(window_, alpha / 255.0);
-    return true;
-  });
+  try {
+    return UiThread::run([this, alpha] {
+      if (destroyed_ || !(extended_style_ & kLayeredWindowStyle)) return false;
+      gtk_widget_set_opacity(window_, alpha / 255.0);
+      return true;
+    });
+  } catch (const std::future_error&) {
+    return false;
+  }
 }
 
 void GtkShellWindow::deliver_event(const std::string& event, const Json& payload) {

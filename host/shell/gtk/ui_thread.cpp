@@ -3,18 +3,52 @@
 #include <glib.h>
 
 #include <atomic>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
 
 namespace pomizell::shell::gtk {
 namespace {
 
 std::atomic<std::thread::id> ui_thread_id{};
 
-gboolean run_once(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
+// One posted piece of work. GLib owns the slot until it calls destroy_slot; the work inside can be
+// dropped earlier, when the loop has ended, which answers every waiter at once.
+struct Slot {
+  std::function<void()> work;
+};
+
+struct Posted {
+  std::mutex mutex;
+  bool closed = false;
+  std::unordered_set<Slot*> waiting;
+};
+
+Posted& posted() {
+  static Posted* instance = new Posted;  // never destroyed: threads may post during exit
+  return *instance;
+}
+
+gboolean run_slot(gpointer data) {
+  auto* slot = static_cast<Slot*>(data);
+  std::function<void()> work;
+  {
+    std::lock_guard lock(posted().mutex);
+    if (posted().waiting.erase(slot) == 0) return G_SOURCE_REMOVE;  // dropped at close
+    work = std::move(slot->work);
+  }
+  work();
   return G_SOURCE_REMOVE;
 }
 
-void destroy_work(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void destroy_slot(gpointer data) {
+  auto* slot = static_cast<Slot*>(data);
+  {
+    std::lock_guard lock(posted().mutex);
+    posted().waiting.erase(slot);
+  }
+  delete slot;
+}
 
 }  // namespace
 
@@ -27,9 +61,35 @@ void UiThread::claim_current() {
 
 bool UiThread::is_current() { return ui_thread_id.load() == std::this_thread::get_id(); }
 
+bool UiThread::is_closed() {
+  std::lock_guard lock(posted().mutex);
+  return posted().closed;
+}
+
 void UiThread::post(std::function<void()> work) {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once,
-                             new std::function<void()>(std::move(work)), destroy_work);
+  auto* slot = new Slot{};
+  {
+    std::lock_guard lock(posted().mutex);
+    if (posted().closed) {
+      delete slot;
+      return;  // `work` goes with this frame, so whoever waits on it hears at once
+    }
+    slot->work = std::move(work);
+    posted().waiting.insert(slot);
+  }
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_slot, slot, destroy_slot);
+}
+
+void UiThread::close() {
+  std::vector<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(posted().mutex);
+    posted().closed = true;
+    for (Slot* slot : posted().waiting) dropped.push_back(std::move(slot->work));
+    posted().waiting.clear();
+  }
+  // Destroyed outside the lock: a dropped task's promise breaks and its waiter wakes.
+  dropped.clear();
 }
 
 }  // namespace pomizell::shell::gtk
