@@ -1,6 +1,9 @@
 // Quitting from the tray while work is in flight: a relay call to a server that answers only after
 // 20 s, and a sticky note being opened. The process ends at once, with exit code 0.
 import assert from "node:assert/strict";
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { Program, settings, waitFor } from "./harness.mjs";
@@ -16,7 +19,9 @@ let program;
 before(async () => {
   tray = await TrayHost.start();
   session = await ServerSession.start();
-  program = await Program.start({ launcher: session.launcher });
+  // A data folder of its own: the notes it opens must not come back in later tests' runs.
+  const data = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "quit-data-"));
+  program = await Program.start({ launcher: session.launcher, env: { XDG_DATA_HOME: data } });
   await program.waitForPage();
   await waitFor(() => tray.events.some((e) => e.event === "registered"), {
     what: "the item's registration",
