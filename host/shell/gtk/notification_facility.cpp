@@ -123,11 +123,11 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
           GError* raw = nullptr;
-          GVariant* value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
+          GVariantPtr value = GVariantPtr::adopt(
+              g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
           GErrorPtr error(raw);
           auto self = call->owner.lock();
-          if (self) call->reply(*self, value, error.get());
-          if (value) g_variant_unref(value);
+          if (self) call->reply(*self, value.get(), error.get());
         },
         pending);
   }
@@ -136,11 +136,11 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
     Result<std::vector<std::string>> answer = fail(error_text(error));
     if (reply) {
       std::vector<std::string> names;
-      GVariantIter* iter = nullptr;
+      GVariantIter* raw_iter = nullptr;
       const char* name = nullptr;
-      g_variant_get(reply, "(as)", &iter);
-      while (g_variant_iter_next(iter, "&s", &name)) names.emplace_back(name);
-      g_variant_iter_free(iter);
+      g_variant_get(reply, "(as)", &raw_iter);
+      GVariantIterPtr iter(raw_iter);
+      while (g_variant_iter_next(iter.get(), "&s", &name)) names.emplace_back(name);
       // An answer from a server that has since been replaced is used once, not kept.
       if (owner == owner_generation_) capabilities_ = names;
       answer = std::move(names);
