@@ -1,11 +1,27 @@
 // The program with the test control channel: the socket path comes from the environment of the
-// test session, which the product itself never reads.
+// test session, which the product itself never reads. So that the update tests can sign builds
+// with a key made at test time, the test build also takes the update key from there, and the
+// "next" test build reports a newer version.
 #include <cstdlib>
 #include <string>
 
 #include "app/run.h"
 #include "common/startup_trace.h"
 #include "shell/gtk/gtk_backend.h"
+
+namespace {
+
+void apply_test_overrides(pomizell::config::AppContext& context) {
+  if (const char* key = std::getenv("POMIZELL_TEST_UPDATE_PUBKEY")) {
+    context.config.updater["pubkey"] = key;
+  }
+#ifdef POMIZELL_E2E_VERSION
+  context.config.identity.version = POMIZELL_E2E_VERSION;
+  context.package.version = *pomizell::config::parse_semantic_version(POMIZELL_E2E_VERSION);
+#endif
+}
+
+}  // namespace
 
 int main() {
   pomizell::startup_trace::enable();
@@ -16,6 +32,11 @@ int main() {
       return pomizell::shell::gtk::make_gtk_app_builder_with_test_control(socket);
     }
     return pomizell::shell::gtk::make_gtk_app_builder();
+  };
+  dependencies.build_context = [build = dependencies.build_context](auto table) {
+    auto context = build(std::move(table));
+    if (context) apply_test_overrides(*context);
+    return context;
   };
   return pomizell::app::run_with(std::move(dependencies));
 }

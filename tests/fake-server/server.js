@@ -62,6 +62,7 @@ function findRoute(method, pathname, query) {
 
 function bodyBytes(route, entry) {
   if (route.echo) return Buffer.from(JSON.stringify(entry));
+  if (route.file !== undefined) return fs.readFileSync(route.file);
   if (route.bodyBase64 !== undefined) return Buffer.from(route.bodyBase64, "base64");
   if (route.json !== undefined) return Buffer.from(JSON.stringify(route.json));
   return Buffer.from(route.body ?? "", "utf8");
@@ -100,6 +101,13 @@ async function answer(response, route, entry) {
   }
   // Header values are written as Latin-1, so "\u00e9" reaches the client as the byte 0xE9.
   for (const [name, value] of Object.entries(headers)) response.setHeader(name, value);
+  if (route.cutOff) {
+    // The full length is announced, half the body sent, then the connection dropped.
+    response.setHeader("Content-Length", bytes.length);
+    response.writeHead(route.status ?? 200);
+    response.write(bytes.subarray(0, Math.floor(bytes.length / 2)), () => response.destroy());
+    return;
+  }
   if (!route.bodyDelayMs) {
     response.setHeader("Content-Length", bytes.length);
     response.writeHead(route.status ?? 200);

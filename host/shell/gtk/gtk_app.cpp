@@ -14,6 +14,7 @@
 #include "shell/gtk/tray/gtk_tray.h"
 #include "shell/gtk/tray/process_identity.h"
 #include "shell/gtk/ui_thread.h"
+#include "update/process_restart.h"
 
 namespace pomizell::shell::gtk {
 namespace {
@@ -83,6 +84,10 @@ Result<int> GtkShellApp::run(config::AppContext context) {
   {
     std::lock_guard lock(windows_mutex_);
     windows_.clear();
+  }
+  if (restart_executable_) {
+    Status replaced = update::replace_process_image(*restart_executable_);
+    std::fprintf(stderr, "restart failed: %s\n", replaced.error().c_str());
   }
   return exit_code_.load();
 }
@@ -188,6 +193,11 @@ void GtkShellApp::emit_all(const std::string& event, const Json& payload) {
 void GtkShellApp::exit(int code) {
   exit_code_ = code;
   UiThread::post([] { gtk_main_quit(); });
+}
+
+void GtkShellApp::restart_in_place(std::filesystem::path executable) {
+  restart_executable_ = std::move(executable);
+  exit(0);
 }
 
 void GtkShellApp::post_to_ui(std::function<void()> work) { UiThread::post(std::move(work)); }

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,8 @@ class GtkShellApp final : public App, public AppBuilder {
   const PageCalls& page_calls() const { return *page_calls_; }
   const config::AppContext& context() const { return *context_; }
   bool has_facility(Facility facility) const;
+  // Ends the event loop, then runs `executable` in place of this process.
+  void restart_in_place(std::filesystem::path executable);
 
  private:
   Status start(config::AppContext context);
@@ -81,6 +84,7 @@ class GtkShellApp final : public App, public AppBuilder {
   std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<GtkShellWindow>> windows_;
   std::atomic<int> exit_code_{0};
+  std::optional<std::filesystem::path> restart_executable_;  // UI thread only
 };
 
 }  // namespace pomizell::shell::gtk

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
+#include <glib/gstdio.h>
 
 #include <cstdio>
 #include <memory>
@@ -119,6 +120,8 @@ gboolean on_incoming(GSocketService*, GSocketConnection* socket, GObject*, gpoin
 }  // namespace
 
 bool start_test_control(GtkShellApp& app, const std::string& socket_path) {
+  // A program restarted in place finds the socket file of its former self.
+  (void)g_unlink(socket_path.c_str());
   auto service = GObjectPtr<GSocketService>::adopt(g_socket_service_new());
   GObjectPtr<GSocketAddress> address =
       GObjectPtr<GSocketAddress>::adopt(g_unix_socket_address_new(socket_path.c_str()));

@@ -1,0 +1,25 @@
+// Restarting the program in place: the same process runs the executable file anew, which after
+// an install is the new build. Call from the thread that owns the process's end (the main thread
+// once the event loop has stopped).
+#pragma once
+
+#include <filesystem>
+
+#include "common/result.h"
+
+namespace pomizell::update {
+
+inline constexpr std::string_view kRestartFailedText = "프로그램을 다시 시작하지 못했어요.";
+
+// The path of the running executable, taken at start-up: once an install has renamed a new file
+// over it, the running image no longer has a name of its own.
+Result<std::filesystem::path> running_executable();
+
+// Whether `executable` can be started now.
+Status check_restartable(const std::filesystem::path& executable);
+
+// Replaces the process image with `executable` (no arguments; the environment is kept). Returns
+// only when that fails.
+Status replace_process_image(const std::filesystem::path& executable);
+
+}  // namespace pomizell::update

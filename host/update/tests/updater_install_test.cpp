@@ -1,0 +1,243 @@
+// Installs through the Updater with an in-memory transport and keys made by the minisign tool:
+// only a build that verifies against the configured key ever takes the executable's place.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <numeric>
+
+#include "minisign_tool.h"
+#include "shell/fake/temp_dir.h"
+#include "update/updater.h"
+
+namespace pomizell::update {
+namespace {
+
+using testing::from_base64;
+using testing::read_file;
+using testing::to_base64;
+using testing::write_file;
+
+class MemoryTransport final : public UpdateTransport {
+ public:
+  long status = 200;
+  std::string manifest;
+  std::string artifact;
+  std::optional<size_t> cut_after;  // the connection ends after this many bytes
+  int downloads = 0;
+
+  Result<FetchedText> fetch(const std::string&, size_t) override {
+    return FetchedText{status, manifest};
+  }
+
+  Status download(const std::string&, uint64_t, const DownloadSink& sink) override {
+    ++downloads;
+    sink.started(artifact.size());
+    size_t end = cut_after.value_or(artifact.size());
+    for (size_t at = 0; at < end; at += 1000) {
+      auto* bytes = reinterpret_cast<const uint8_t*>(artifact.data()) + at;
+      if (!sink.chunk({bytes, std::min<size_t>(1000, end - at)})) return fail("stopped");
+    }
+    if (cut_after) return fail(std::string(kDownloadFailedText));
+    return {};
+  }
+};
+
+// The lines of a signature file, edited one at a time.
+std::string edit_signature(const std::string& base64,
+                           const std::function<void(std::string&)>& edit) {
+  std::string file = from_base64(base64);
+  edit(file);
+  return to_base64(file);
+}
+
+std::string flip_in_signature_line(const std::string& base64) {
+  return edit_signature(base64, [](std::string& file) {
+    size_t start = file.find('\n') + 1;
+    size_t end = file.find('\n', start);
+    std::string line = from_base64(file.substr(start, end - start));
+    line[40] ^= 0x01;  // inside the 64 signature bytes
+    file.replace(start, end - start, to_base64(line));
+  });
+}
+
+std::string flip_in_trusted_comment(const std::string& base64) {
+  return edit_signature(base64, [](std::string& file) {
+    const std::string prefix = "\ntrusted comment: ";
+    size_t at = file.find(prefix) + prefix.size();
+    file[at] ^= 0x01;
+  });
+}
+
+class UpdaterInstall : public ::testing::Test {
+ public:
+  void SetUp() override {
+    key_ = testing::make_key(dir_.path(), "release");
+    other_key_ = testing::make_key(dir_.path(), "other");
+    executable_ = dir_.path() / "bin" / "pomizell";
+    std::filesystem::create_directories(executable_.parent_path());
+    write_file(executable_, installed_);
+    ::chmod(executable_.c_str(), 0755);
+    artifact_ = std::string(10'500, '\0');
+    std::iota(artifact_.begin(), artifact_.end(), 0);
+    write_file(dir_.path() / "artifact", artifact_);
+    transport_->artifact = artifact_;
+  }
+
+  std::string signature_by(const testing::MinisignKey& key, bool legacy = false) {
+    return testing::sign_file(key, dir_.path() / "artifact", "timestamp:1 file:pomizell", legacy);
+  }
+
+  Updater updater() {
+    UpdaterSettings settings;
+    settings.endpoint = "https://orilune.example/api/pomizell/desktop-update";
+    settings.public_key = key_.public_key;
+    settings.current_version = *config::parse_semantic_version("0.7.31");
+    settings.platform = "linux-x86_64";
+    settings.executable = executable_;
+    return Updater(settings, transport_);
+  }
+
+  OfferedUpdate offer(std::string signature) {
+    return {"0.7.32", "", "", "https://orilune.example/downloads/pomizell", std::move(signature)};
+  }
+
+  void expect_untouched() {
+    EXPECT_EQ(read_file(executable_), installed_);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(executable_.parent_path())) {
+      (void)entry;
+      ++files;
+    }
+    EXPECT_EQ(files, 1u) << "a staged file was left beside the executable";
+  }
+
+  shell::TempDir dir_;
+  testing::MinisignKey key_;
+  testing::MinisignKey other_key_;
+  std::filesystem::path executable_;
+  std::string installed_ = "#!/bin/sh\necho installed build\n";
+  std::string artifact_;
+  std::shared_ptr<MemoryTransport> transport_ = std::make_shared<MemoryTransport>();
+};
+
+TEST_F(UpdaterInstall, AGoodSignatureInstallsWithProgressAndKeepsTheMode) {
+  std::vector<DownloadEvent> events;
+  Status installed = updater().download_and_install(
+      offer(signature_by(key_)), [&](const DownloadEvent& event) { events.push_back(event); });
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(read_file(executable_), artifact_);
+  struct stat info {};
+  ASSERT_EQ(::stat(executable_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+
+  ASSERT_EQ(events.size(), 13u);  // started, 11 chunks, finished
+  EXPECT_EQ(std::get<DownloadStarted>(events.front()).content_length, artifact_.size());
+  uint64_t received = 0;
+  for (size_t i = 1; i + 1 < events.size(); ++i) {
+    received += std::get<DownloadProgress>(events[i]).chunk_length;
+  }
+  EXPECT_EQ(received, artifact_.size());
+  EXPECT_TRUE(std::holds_alternative<DownloadFinished>(events.back()));
+}
+
+struct RefusalCase {
+  const char* name;
+  std::function<std::string(UpdaterInstall&)> signature;
+  std::function<void(MemoryTransport&)> tamper;
+  const char* text;
+};
+
+class UpdaterRefusal : public UpdaterInstall, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(UpdaterRefusal, LeavesTheExecutableByteForByte) {
+  const RefusalCase& c = GetParam();
+  if (c.tamper) c.tamper(*transport_);
+  Status installed =
+      updater().download_and_install(offer(c.signature(*this)), [](const DownloadEvent&) {});
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), c.text);
+  expect_untouched();
+}
+
+auto by_release = [](UpdaterInstall& t) { return t.signature_by(t.key_); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Tampering, UpdaterRefusal,
+    ::testing::Values(
+        RefusalCase{"FlippedArtifactByte", by_release,
+                    [](MemoryTransport& server) { server.artifact[5000] ^= 0x01; },
+                    "업데이트 서명이 올바르지 않아요."},
+        RefusalCase{
+            "FlippedSignatureByte",
+            [](UpdaterInstall& fixture) { return flip_in_signature_line(by_release(fixture)); },
+            nullptr, "업데이트 서명이 올바르지 않아요."},
+        RefusalCase{
+            "FlippedTrustedComment",
+            [](UpdaterInstall& fixture) { return flip_in_trusted_comment(by_release(fixture)); },
+            nullptr, "업데이트 서명이 올바르지 않아요."},
+        RefusalCase{
+            "AnotherKeyId",
+            [](UpdaterInstall& fixture) { return fixture.signature_by(fixture.other_key_); },
+            nullptr, "업데이트 서명의 키가 설정된 공개 키와 달라요."},
+        RefusalCase{"Unsigned", [](UpdaterInstall&) { return std::string(); }, nullptr,
+                    "서명이 없는 업데이트는 설치하지 않아요."},
+        RefusalCase{"NotASignatureFile",
+                    [](UpdaterInstall&) { return to_base64("untrusted comment: x\n"); }, nullptr,
+                    "업데이트 서명이 올바르지 않아요."},
+        RefusalCase{
+            "LegacySignature",
+            [](UpdaterInstall& fixture) { return fixture.signature_by(fixture.key_, true); },
+            nullptr, "옛 방식으로 서명된 업데이트는 설치하지 않아요."},
+        RefusalCase{"DownloadCutOffHalfWay", by_release,
+                    [](MemoryTransport& server) { server.cut_after = server.artifact.size() / 2; },
+                    "업데이트를 내려받지 못했어요."}),
+    [](const ::testing::TestParamInfo<RefusalCase>& param) { return param.param.name; });
+
+TEST_F(UpdaterInstall, ASignatureRefusedUpFrontDownloadsNothing) {
+  (void)updater().download_and_install(offer(signature_by(other_key_)), {});
+  (void)updater().download_and_install(offer(""), {});
+  EXPECT_EQ(transport_->downloads, 0);
+}
+
+struct CheckCase {
+  long status;
+  const char* manifest;
+  std::optional<std::string> offered;  // nullopt: no update
+};
+
+TEST_F(UpdaterInstall, CheckOffersOnlyANewerBuild) {
+  const char* newer =
+      R"({"version":"0.7.32","pubDate":"2026-12-16","platforms":{"linux-x86_64":{"url":"https://o/p","signature":"c2ln"}}})";
+  const char* same =
+      R"({"version":"0.7.31","platforms":{"linux-x86_64":{"url":"https://o/p","signature":"c2ln"}}})";
+  const char* older =
+      R"({"version":"0.7.3","platforms":{"linux-x86_64":{"url":"https://o/p","signature":"c2ln"}}})";
+  for (const CheckCase& c :
+       {CheckCase{200, newer, "0.7.32"}, CheckCase{200, same, std::nullopt},
+        CheckCase{200, older, std::nullopt}, CheckCase{204, "", std::nullopt}}) {
+    transport_->status = c.status;
+    transport_->manifest = c.manifest;
+    auto checked = updater().check();
+    ASSERT_TRUE(checked) << checked.error();
+    ASSERT_EQ(checked->has_value(), c.offered.has_value()) << c.manifest;
+    if (c.offered) {
+      EXPECT_EQ((*checked)->version, *c.offered);
+      EXPECT_EQ((*checked)->pub_date, "2026-12-16");
+      EXPECT_EQ((*checked)->artifact_url, "https://o/p");
+    }
+  }
+  transport_->status = 500;
+  EXPECT_FALSE(updater().check());
+}
+
+TEST_F(UpdaterInstall, AMalformedConfiguredKeyRefusesEveryInstall) {
+  key_.public_key = "bm90IGEga2V5";
+  Status installed = updater().download_and_install(offer(signature_by(key_)), {});
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), "업데이트 공개 키가 올바르지 않아요.");
+  expect_untouched();
+}
+
+}  // namespace
+}  // namespace pomizell::update
