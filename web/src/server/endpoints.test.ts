@@ -68,12 +68,12 @@ describe("the endpoints", () => {
         sendTelemetryEvent({
           event: "heartbeat",
           installId: "id",
-          platform: "macos",
+          platform: "linux",
           version: "0.7.31",
         }),
       "POST",
       "/api/pomizell/desktop-telemetry",
-      { event: "heartbeat", installId: "id", platform: "macos", version: "0.7.31" },
+      { event: "heartbeat", installId: "id", platform: "linux", version: "0.7.31" },
     ],
   ])("%s", async (_name, call, method, path, body) => {
     await call();

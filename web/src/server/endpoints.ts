@@ -33,7 +33,7 @@ export function fetchDesktopSnapshot(): Promise<unknown> {
 export interface TelemetryEvent {
   event: "heartbeat" | "opt_out";
   installId: string;
-  platform: "windows" | "macos";
+  platform: "windows" | "linux";
   version: string;
 }
 
