@@ -17,9 +17,9 @@ const versionPattern = /^\d+\.\d+\.\d+(-[0-9A-Za-z.-]+)?$/;
 /** The UUID text of the first 16 random bytes, marked as version 4. */
 export function formatInstallId(bytes: ArrayLike<number>): string {
   if (bytes.length < 16) throw new Error(shortRandomText);
-  const b = Array.from({ length: 16 }, (_, i) => bytes[i] & 0xff);
-  b[6] = (b[6] & 0x0f) | 0x40;
-  b[8] = (b[8] & 0x3f) | 0x80;
+  const b = Array.from({ length: 16 }, (_, i) => (bytes[i] ?? 0) & 0xff);
+  b[6] = (b[6]! & 0x0f) | 0x40;
+  b[8] = (b[8]! & 0x3f) | 0x80;
   const hex = b.map((byte) => byte.toString(16).padStart(2, "0")).join("");
   return [
     hex.slice(0, 8),

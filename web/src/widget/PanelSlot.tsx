@@ -5,6 +5,7 @@
 // panel's component. Every body gets `PanelBodyProps`: the widget's hand-over (`WidgetPanelProps`)
 // and `onClose`; the music body also gets `visible`.
 import type { ComponentType } from "react";
+import { MusicPanelBody } from "../music/MusicPanelBody";
 import {
   AlertCentreBody,
   MemoPanelBody,
@@ -23,29 +24,6 @@ export interface MusicPanelProps extends PanelBodyProps {
   visible: boolean;
 }
 
-function EmptyMusicPanel({ visible, onClose }: MusicPanelProps) {
-  return (
-    <section
-      className={`pixel-panel playlist-panel${visible ? "" : " is-hidden"}`}
-      aria-label="BGM 플레이리스트"
-      aria-hidden={!visible}
-    >
-      <header>
-        <strong>♫ BGM PLAYLIST</strong>
-        <button
-          type="button"
-          className="playlist-close"
-          aria-label="BGM 창 닫기"
-          title="BGM 창 닫기"
-          onClick={onClose}
-        >
-          ×
-        </button>
-      </header>
-    </section>
-  );
-}
-
 export const panelBodies: Record<Exclude<PanelName, "playlist">, ComponentType<PanelBodyProps>> = {
   memo: MemoPanelBody,
   todo: TodoPanelBody,
@@ -53,7 +31,7 @@ export const panelBodies: Record<Exclude<PanelName, "playlist">, ComponentType<P
   settings: SettingsPanelBody,
 };
 
-export const musicPanel: ComponentType<MusicPanelProps> = EmptyMusicPanel;
+export const musicPanel: ComponentType<MusicPanelProps> = MusicPanelBody;
 
 export interface PanelSlotProps {
   open: OpenPanel;

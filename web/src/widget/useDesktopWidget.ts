@@ -2,7 +2,6 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import type { Alert } from "../alerts/alert";
 import type { BubbleMessage } from "../alerts/alertBubble";
 import { countUnreadAlerts, markAlertRead, removeAlert } from "../alerts/alertHistory";
-import { fallbackBgmCatalogue, type BgmCatalogue } from "../app/constants";
 import { avatarAge, type AvatarAge } from "../avatar/composeAge14";
 import {
   randomTapExpression,
@@ -12,6 +11,7 @@ import {
 import { useUnknownEquipmentRefresh } from "../avatar/useUnknownEquipmentRefresh";
 import { momentSpeechLines } from "../bubble/momentSpeechLines";
 import type { RecordAlert } from "../community/recording";
+import { useBgmCatalogue } from "../music/useBgmCatalogue";
 import {
   disposeWhenReady,
   hasHost,
@@ -30,6 +30,8 @@ import { useSettings } from "../settings/useSettings";
 import { useSettingsSwitches } from "../settings/useSettingsSwitches";
 import { useSyncEngine } from "../sync/useSyncEngine";
 import { completeTodo as completedTodo, type TodoItem } from "../todos/todoStore";
+import { useUpdateLabel } from "../update/useUpdateLabel";
+import { useUsageReport } from "../update/useUsageReport";
 import { alertToShow, cheersMascot } from "./alertChoice";
 import {
   oldestUnreadReply,
@@ -79,10 +81,11 @@ export function useDesktopWidget() {
   const { settings, updateSettings, setAlwaysOnTop, accessCodeStatus } = useSettings();
   const pageVisible = usePageVisible();
   const [lastSyncAt, setLastSyncAt] = useState<number | null>(null);
-  const [updateLabel] = useState("업데이트 확인 중…");
+  const updateLabel = useUpdateLabel();
+  useUsageReport(settings.anonymousTelemetry);
   const [serverNow, setServerNow] = useState(() => Date.now());
   const clockOffset = useRef(0);
-  const [bgmCatalogue] = useState<BgmCatalogue>(fallbackBgmCatalogue);
+  const { catalogue: bgmCatalogue, ready: bgmCatalogueReady } = useBgmCatalogue();
   const [openPanel, setOpenPanel] = useState<OpenPanel>(null);
   const [memos, setMemos] = useStoredMemos();
   const [speechLines, setSpeechLines] = useState<string[]>(() => speechLinesFrom(null));
@@ -336,6 +339,7 @@ export function useDesktopWidget() {
       todos,
       setTodos,
       bgmCatalogue,
+      bgmCatalogueReady,
       volume,
       setVolume,
       showTransientBubble,
@@ -361,6 +365,7 @@ export function useDesktopWidget() {
       todos,
       setTodos,
       bgmCatalogue,
+      bgmCatalogueReady,
       volume,
       setVolume,
       showTransientBubble,

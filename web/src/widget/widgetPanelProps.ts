@@ -36,6 +36,8 @@ export interface WidgetPanelProps<Memo = StoredMemo, Todo = TodoItem> {
   setTodos: (update: ListUpdate<Todo>) => void;
   // Music player
   bgmCatalogue: BgmCatalogue;
+  /** True once the server's playlist has answered or failed. */
+  bgmCatalogueReady: boolean;
   volume: number;
   setVolume: (volume: number) => void;
   /** A passing bubble message (dropped while an alert occupies the bubble). */
