@@ -251,7 +251,11 @@ function paletteImage(query) {
 }
 
 // Rooms and scenes (96 x 64): the sky of the light, a floor in the scene's colour, a sun or moon.
-const skies = { morning: [191, 230, 255], sunset: [255, 178, 122], night: [43, 45, 92] };
+const skies = {
+  morning: [191, 230, 255],
+  sunset: [255, 178, 122],
+  night: [43, 45, 92],
+};
 
 function sceneImage(segments) {
   const file = (segments.at(-1) ?? "").replace(/\.(png|webp)$/, "");

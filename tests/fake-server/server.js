@@ -16,7 +16,13 @@ const { artFor } = require("./art.js");
 const { handleSequenceControl, resetSequences, takeSequenceAnswer } = require("./sequences.js");
 
 function readArguments(argv) {
-  const options = { port: 0, host: "127.0.0.1", routes: null, cert: null, key: null };
+  const options = {
+    port: 0,
+    host: "127.0.0.1",
+    routes: null,
+    cert: null,
+    key: null,
+  };
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i].replace(/^--/, "");
     if (!(name in options)) throw new Error(`unknown option ${argv[i]}`);
@@ -41,7 +47,10 @@ function splitUrl(rawUrl) {
   const question = rawUrl.indexOf("?");
   return question < 0
     ? { pathname: rawUrl, query: null }
-    : { pathname: rawUrl.slice(0, question), query: rawUrl.slice(question + 1) };
+    : {
+        pathname: rawUrl.slice(0, question),
+        query: rawUrl.slice(question + 1),
+      };
 }
 
 // The newest matching route wins, so a test's routes shadow the defaults.
@@ -91,6 +100,15 @@ async function stream(response, route) {
   if (!response.destroyed) response.end();
 }
 
+// The one range of a "bytes=START-[END]" header within a body of `length` bytes, else null.
+function byteRange(header, length) {
+  const match = /^bytes=(\d+)-(\d*)$/.exec(header ?? "");
+  if (!match) return null;
+  const start = Number(match[1]);
+  const end = match[2] === "" ? length - 1 : Math.min(Number(match[2]), length - 1);
+  return start <= end ? { start, end } : null;
+}
+
 async function answer(response, route, entry) {
   if (route.delayMs) await sleep(route.delayMs);
   if (route.streamBytes !== undefined) return stream(response, route);
@@ -101,6 +119,17 @@ async function answer(response, route, entry) {
   }
   // Header values are written as Latin-1, so "\u00e9" reaches the client as the byte 0xE9.
   for (const [name, value] of Object.entries(headers)) response.setHeader(name, value);
+  const range = route.file !== undefined ? byteRange(entry.headers.range, bytes.length) : null;
+  if (range) {
+    // Files answer byte ranges, as a static file server does, so media can seek in them.
+    response.setHeader("Accept-Ranges", "bytes");
+    response.setHeader("Content-Range", `bytes ${range.start}-${range.end}/${bytes.length}`);
+    response.setHeader("Content-Length", range.end - range.start + 1);
+    response.writeHead(206);
+    response.end(bytes.subarray(range.start, range.end + 1));
+    return;
+  }
+  if (route.file !== undefined) response.setHeader("Accept-Ranges", "bytes");
   if (route.cutOff) {
     // The full length is announced, half the body sent, then the connection dropped.
     response.setHeader("Content-Length", bytes.length);
@@ -155,7 +184,10 @@ function generatedArt(method, pathname, query) {
   if (method !== "GET" && method !== "HEAD") return null;
   const image = artFor(pathname, query);
   if (!image) return null;
-  return { bodyBase64: image.toString("base64"), headers: { "Content-Type": "image/png" } };
+  return {
+    bodyBase64: image.toString("base64"),
+    headers: { "Content-Type": "image/png" },
+  };
 }
 
 const server = https.createServer(

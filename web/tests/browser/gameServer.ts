@@ -147,6 +147,8 @@ export async function startGameServer(): Promise<GameServer> {
           const headers: Record<string, string> = { accept: request.headers().accept ?? "*/*" };
           const type = request.headers()["content-type"];
           if (type) headers["content-type"] = type;
+          const range = request.headers().range;
+          if (range) headers.range = range;
           const answer = await forward(
             request.method(),
             url.pathname + url.search,

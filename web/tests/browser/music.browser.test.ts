@@ -57,6 +57,9 @@ beforeEach(async () => {
   await page?.close();
   page = await session.context.newPage();
   await page.setViewportSize({ width: 430, height: 690 });
+  // Each test starts without a stored player state.
+  await page.goto(`${built.url}/`);
+  await page.evaluate(() => localStorage.clear());
 });
 
 async function openPlayer(): Promise<void> {
@@ -84,10 +87,13 @@ describe("the music player", () => {
     expect(await page.locator(".track-select b").allTextContents()).toEqual(
       tracks.map((track) => track.name),
     );
-    expect(await button("재생 모드 전체. 눌러서 변경").count()).toBe(1);
+    // Without a stored mode the built-in list's mode, random, holds; one press makes it sequential.
+    await button("재생 모드 랜덤. 눌러서 변경").click();
     await button("재생").click();
     await expect.poll(async () => (await audioState()).time > 0.1).toBe(true);
-    await expect.poll(() => page.locator(".player-status").getAttribute("data-state")).toBe("ready");
+    await expect
+      .poll(() => page.locator(".player-status").getAttribute("data-state"))
+      .toBe("ready");
     expect(await page.locator(".record").getAttribute("class")).toContain("spinning");
     await page.locator(".playlist-panel").screenshot({ path: join(artifacts, "music-player.png") });
     // The short first track ends and sequential play moves on to the second.
@@ -98,10 +104,14 @@ describe("the music player", () => {
   it("orders next by the mode and filters the list by favourites", async () => {
     await openPlayer();
     await expect.poll(nowPlaying).toBe("새벽 산책");
+    await button("재생 모드 랜덤. 눌러서 변경").click();
     await button("재생 모드 전체. 눌러서 변경").click();
     // Repeat-one: the next button still moves on.
     await button("다음 곡").click();
     await expect.poll(nowPlaying).toBe("한낮 낮잠");
+    await button("다음 곡").click();
+    await expect.poll(nowPlaying).toBe("노을 정원");
+    // Random: never the same track twice in a row.
     await button("재생 모드 한곡. 눌러서 변경").click();
     for (let i = 0; i < 4; i += 1) {
       const before = await nowPlaying();
@@ -143,6 +153,8 @@ describe("the music player", () => {
     const state = await audioState();
     expect(state.paused).toBe(true);
     expect(state.time).toBe(0);
-    await page.locator(".playlist-panel").screenshot({ path: join(artifacts, "music-fallback.png") });
+    await page
+      .locator(".playlist-panel")
+      .screenshot({ path: join(artifacts, "music-fallback.png") });
   });
 });
