@@ -28,7 +28,7 @@ export function MusicPlayerPanel({
   onVolume,
   onClose,
 }: MusicPlayerPanelProps) {
-  const player = useBgmPlayer({ catalog, catalogReady, volume });
+  const { audioRef, player } = useBgmPlayer({ catalog, catalogReady, volume });
   const { track, tracks, favorites, status } = player;
   const hasTrack = track !== null;
   const currentFavourite = hasTrack && favorites.has(track.id);
@@ -59,7 +59,7 @@ export function MusicPlayerPanel({
 
       {hasTrack && player.ready && (
         <audio
-          ref={player.audioRef}
+          ref={audioRef}
           src={resolveServerUrl(track.src)}
           preload="metadata"
           {...player.audioEvents}

@@ -72,8 +72,8 @@ export function useBgmPlayer({ catalog, catalogReady, volume }: BgmPlayerOptions
   });
   const stored = useRef<BgmPlayerState>(initial.stored);
   // The stored track is looked up in each new list until the user picks one or it has resumed.
-  const resumeOpen = useRef(initial.stored.trackId !== null);
-  const pendingResume = useRef<PendingResume | null>(
+  const [resumeOpen, setResumeOpen] = useState(initial.stored.trackId !== null);
+  const [pendingResume, setPendingResume] = useState<PendingResume | null>(() =>
     initial.found >= 0
       ? { trackId: initial.stored.trackId!, position: initial.stored.position }
       : null,
@@ -101,18 +101,19 @@ export function useBgmPlayer({ catalog, catalogReady, volume }: BgmPlayerOptions
     [storage],
   );
 
-  // A new catalogue, handled while rendering so that the track effect below sees the track it
-  // leads to: the stored track when the new list holds it, else the same list position.
+  // A new catalogue, handled while rendering so that everything below sees the track it leads
+  // to: the stored track when the new list holds it, else the same list position.
   const [seenTracks, setSeenTracks] = useState(tracks);
-  if (seenTracks !== tracks) {
+  const catalogueChanged = seenTracks !== tracks;
+  if (catalogueChanged) {
     setSeenTracks(tracks);
-    const found = resumeOpen.current ? indexOfTrack(tracks, stored.current.trackId) : -1;
+    const found = resumeOpen ? indexOfTrack(tracks, initial.stored.trackId) : -1;
     if (found >= 0) {
-      pendingResume.current = { trackId: tracks[found]!.id, position: stored.current.position };
+      setPendingResume({ trackId: tracks[found]!.id, position: initial.stored.position });
       setIndex(found);
-      setPosition(stored.current.position);
+      setPosition(initial.stored.position);
     } else {
-      if (resumeOpen.current) pendingResume.current = null;
+      if (resumeOpen) setPendingResume(null);
       setIndex(clampTrackIndex(index, tracks.length));
     }
   }
@@ -120,12 +121,34 @@ export function useBgmPlayer({ catalog, catalogReady, volume }: BgmPlayerOptions
   const trackId = track?.id ?? null;
   const trackSrc = track?.src ?? null;
 
+  // A new current track (and the settled catalogue's first one): shown as loading from 0, unless
+  // it is the track to resume.
+  const trackKey = ready ? `${trackId ?? ""}\n${trackSrc ?? ""}` : null;
+  const [shownKey, setShownKey] = useState<string | null>(null);
+  const resumesHere = pendingResume !== null && pendingResume.trackId === trackId;
+  // (After a catalogue change React renders again at once; the track is settled then.)
+  if (!catalogueChanged && trackKey !== shownKey) {
+    setShownKey(trackKey);
+    if (trackKey !== null) {
+      if (trackId === null) {
+        setStatus(noTracks);
+      } else {
+        if (!resumesHere) {
+          setPendingResume(null);
+          setPosition(0);
+        }
+        setDuration(0);
+        setStatus(loading);
+      }
+    }
+  }
+
   const play = useCallback(() => {
     wantsToPlay.current = true;
     const audio = audioRef.current;
     if (!ready || !audio) {
       // The track effect starts playing once the source is in place.
-      resumeOpen.current = false;
+      setResumeOpen(false);
       setEngaged(true);
       return;
     }
@@ -142,24 +165,17 @@ export function useBgmPlayer({ catalog, catalogReady, volume }: BgmPlayerOptions
     );
   }, [ready]);
 
-  // The current track changed (and once the catalogue is settled): load it.
+  // The same change for storage and the audio element.
   useEffect(() => {
     if (!ready) return;
     store({ trackId });
-    if (trackId === null) {
-      setStatus(noTracks);
-      return;
-    }
-    if (pendingResume.current?.trackId !== trackId) {
-      pendingResume.current = null;
-      setPosition(0);
-      store({ position: 0 });
-    }
-    setDuration(0);
-    setStatus(loading);
+    if (trackId === null) return;
+    if (!resumesHere) store({ position: 0 });
     audioRef.current?.load();
     if (wantsToPlay.current) play();
-  }, [ready, trackId, trackSrc, store, play]);
+    // Only a new track (or the catalogue settling) loads; the resume mark changes with it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [ready, trackId, trackSrc]);
 
   useEffect(() => {
     if (audioRef.current) audioRef.current.volume = Math.min(1, Math.max(0, volume));
@@ -197,14 +213,14 @@ export function useBgmPlayer({ catalog, catalogReady, volume }: BgmPlayerOptions
     (requested: number) => {
       if (tracks.length === 0) return;
       wantsToPlay.current = true;
-      resumeOpen.current = false;
+      setResumeOpen(false);
       const target = ((requested % tracks.length) + tracks.length) % tracks.length;
       if (target === clampTrackIndex(index, tracks.length)) {
         seekTo(0);
         play();
         return;
       }
-      pendingResume.current = null;
+      setPendingResume(null);
       setEngaged(true);
       setIndex(target);
     },
@@ -275,7 +291,9 @@ export function useBgmPlayer({ catalog, catalogReady, volume }: BgmPlayerOptions
     seekBy,
     seekTo,
   });
-  actions.current = { play, pause, previous, next: () => next(false), seekBy, seekTo };
+  useEffect(() => {
+    actions.current = { play, pause, previous, next: () => next(false), seekBy, seekTo };
+  });
   useEffect(() => {
     const forward: MediaSessionActions = {
       play: () => actions.current.play(),
@@ -297,13 +315,13 @@ export function useBgmPlayer({ catalog, catalogReady, volume }: BgmPlayerOptions
         const audio = event.currentTarget;
         const known = Number.isFinite(audio.duration) ? audio.duration : 0;
         setDuration(known);
-        const resume = pendingResume.current;
+        const resume = pendingResume;
         if (resume && resume.trackId === trackId && resume.position > 0 && known > 0) {
           const target = Math.max(0, Math.min(resume.position, known - 0.25));
           audio.currentTime = target;
           setPosition(target);
-          pendingResume.current = null;
-          resumeOpen.current = false;
+          setPendingResume(null);
+          setResumeOpen(false);
         }
         setMediaPosition(known, audio.playbackRate, audio.currentTime);
       },
@@ -342,11 +360,10 @@ export function useBgmPlayer({ catalog, catalogReady, volume }: BgmPlayerOptions
         });
       },
     }),
-    [trackId, store, next],
+    [trackId, pendingResume, store, next],
   );
 
-  return {
-    audioRef: audioRef as RefObject<HTMLAudioElement>,
+  const player = {
     audioEvents,
     ready,
     tracks,
@@ -369,4 +386,5 @@ export function useBgmPlayer({ catalog, catalogReady, volume }: BgmPlayerOptions
     toggleFavoriteOnly,
     toggleFavorite,
   };
+  return { audioRef: audioRef as RefObject<HTMLAudioElement>, player };
 }
