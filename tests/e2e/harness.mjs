@@ -48,6 +48,10 @@ class Control {
       this.socket.once("error", reject);
     });
     this.socket.setEncoding("utf8");
+    // A program that ends or restarts answers nothing more: its pending requests fail.
+    this.socket.on("close", () => {
+      for (const answer of this.queue.splice(0)) answer({ ok: false, error: "the program closed" });
+    });
     this.socket.on("data", (chunk) => {
       this.buffer += chunk;
       let newline;
@@ -61,6 +65,7 @@ class Control {
 
   request(message) {
     return new Promise((resolve) => {
+      if (this.socket.destroyed) return resolve({ ok: false, error: "the program closed" });
       this.queue.push(resolve);
       this.socket.write(JSON.stringify(message) + "\n");
     });
@@ -104,9 +109,28 @@ export class Program {
         resolve({ code, signal });
       }),
     );
+    program.socketPath = socketPath;
     program.control = new Control(socketPath);
     await program.control.connect();
     return program;
+  }
+
+  // Speaks to the program again after it restarted in place (same process, a new control socket).
+  async reconnect() {
+    this.control.close();
+    await waitFor(
+      async () => {
+        const control = new Control(this.socketPath);
+        try {
+          await control.connect();
+        } catch {
+          return false;
+        }
+        this.control = control;
+        return true;
+      },
+      { timeout: 30000, what: "the restarted program's control socket" },
+    );
   }
 
   // Runs `body` as the body of an async function in the window's page; answers its JSON value.
