@@ -21,7 +21,7 @@
 
 namespace pomizell::update {
 
-inline constexpr size_t kMaxManifestBytes = 64 * 1024;
+inline constexpr size_t kMaxManifestBytes = size_t{64} * 1024;
 
 struct UpdateManifest {
   config::SemanticVersion version;

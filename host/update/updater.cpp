@@ -41,7 +41,7 @@ Result<std::optional<OfferedUpdate>> Updater::check() {
   if (answer->status != kOk) return fail(kCheckFailedText);
   auto manifest = read_update_manifest(answer->body, settings_.platform);
   if (!manifest) return manifest.failure();
-  if (compare_versions(manifest->version, settings_.current_version) <= 0) {
+  if (std::is_lteq(compare_versions(manifest->version, settings_.current_version))) {
     return std::optional<OfferedUpdate>();
   }
   return std::optional<OfferedUpdate>(OfferedUpdate{version_text(manifest->version),

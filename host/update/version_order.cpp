@@ -31,11 +31,11 @@ std::strong_ordering compare_identifier(std::string_view a, std::string_view b) 
   bool b_numeric = numeric(b);
   if (a_numeric && b_numeric) {
     if (a.size() != b.size()) return a.size() <=> b.size();
-    return a.compare(b) <=> 0;
+    return a <=> b;
   }
   if (a_numeric != b_numeric)
     return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
-  return a.compare(b) <=> 0;
+  return a <=> b;
 }
 
 std::strong_ordering compare_pre_release(std::string_view a, std::string_view b) {
@@ -44,7 +44,7 @@ std::strong_ordering compare_pre_release(std::string_view a, std::string_view b)
   std::vector<std::string_view> left = identifiers(a);
   std::vector<std::string_view> right = identifiers(b);
   for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
-    if (auto order = compare_identifier(left[i], right[i]); order != 0) return order;
+    if (auto order = compare_identifier(left[i], right[i]); std::is_neq(order)) return order;
   }
   return left.size() <=> right.size();
 }
@@ -53,9 +53,9 @@ std::strong_ordering compare_pre_release(std::string_view a, std::string_view b)
 
 std::strong_ordering compare_versions(const config::SemanticVersion& a,
                                       const config::SemanticVersion& b) {
-  if (auto order = a.major <=> b.major; order != 0) return order;
-  if (auto order = a.minor <=> b.minor; order != 0) return order;
-  if (auto order = a.patch <=> b.patch; order != 0) return order;
+  if (auto order = a.major <=> b.major; std::is_neq(order)) return order;
+  if (auto order = a.minor <=> b.minor; std::is_neq(order)) return order;
+  if (auto order = a.patch <=> b.patch; std::is_neq(order)) return order;
   return compare_pre_release(a.pre_release, b.pre_release);
 }
 
