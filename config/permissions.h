@@ -53,9 +53,15 @@ struct Admission {
 
 bool is_facility_command(std::string_view command);
 
+// Its lookup tables point into its own lists of sets and permissions. A move keeps them (the
+// lists move their storage along); a copy would point into the original, so there is none.
 class PermissionAuthority {
  public:
   PermissionAuthority(std::vector<FacilityManifest> manifests, std::vector<PermissionSet> sets);
+  PermissionAuthority(const PermissionAuthority&) = delete;
+  PermissionAuthority& operator=(const PermissionAuthority&) = delete;
+  PermissionAuthority(PermissionAuthority&&) noexcept = default;
+  PermissionAuthority& operator=(PermissionAuthority&&) noexcept = default;
 
   // The admission rule for one invocation from the page of the window `label`.
   Admission admit(std::string_view command, std::string_view label, bool local_page) const;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: host unit and end-to-end tests, the thread-sanitizer
-# build of the host unit tests, the page's unit and browser tests, format checks and bounded
-# fuzzing. Exits non-zero on the first failure.
+# Builds everything and runs every test: host unit and end-to-end tests, the thread-sanitizer and
+# address/undefined-behaviour-sanitizer builds of the host unit tests, the page's unit and browser
+# tests, format checks and bounded fuzzing. Exits non-zero on the first failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -25,6 +25,12 @@ step "Host unit tests under the thread sanitizer"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$jobs"
+
+step "Host unit tests under the address, leak and undefined-behaviour sanitizers"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ASAN_OPTIONS="detect_leaks=1 abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+  ctest --preset asan -j "$jobs"
 
 step "Win32 shell forms under Wine"
 "$root/scripts/test-windows.sh"

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <type_traits>
 
 namespace pomizell::config {
 namespace {
@@ -29,6 +31,25 @@ TEST_F(PermissionsTest, GrantsTheCountedCommands) {
   EXPECT_EQ(sticky.size(), 96u);
   EXPECT_EQ(authority.resolved().size(), 125u + kSecretCommands);
   EXPECT_EQ(authority.manifests().size(), 15u + 1);
+}
+
+TEST(PermissionAuthorityOwnership, CannotBeCopiedAndStillAdmitsAfterAMove) {
+  // Its tables point into its own lists: a copy would point into the original's.
+  EXPECT_FALSE(std::is_copy_constructible_v<PermissionAuthority>);
+  EXPECT_FALSE(std::is_copy_assignable_v<PermissionAuthority>);
+  auto original = std::make_unique<PermissionAuthority>(facility_manifests(),
+                                                        permission_sets("orilune.example"));
+  PermissionAuthority moved = std::move(*original);
+  original.reset();
+  EXPECT_TRUE(moved.admit("shell:window/hide", "main", true).admitted());
+  EXPECT_FALSE(moved.admit("shell:window/close", "main", true).admitted());
+  EXPECT_TRUE(moved.admit("shell:window/close", "sticky-a1", true).admitted());
+  for (const auto& [command, sets] : moved.resolved()) {
+    for (const PermissionSet* set : sets) {
+      EXPECT_TRUE(set >= moved.sets().data() && set < moved.sets().data() + moved.sets().size())
+          << command;
+    }
+  }
 }
 
 TEST_F(PermissionsTest, AdmissionTable) {

@@ -92,7 +92,9 @@ TEST(IcoReader, RejectsBrokenFiles) {
 
 TEST(IcoReader, RejectsWhatIsNotAPng) {
   auto truncated = encode_png(2, 1, kOpaque);
-  truncated.resize(truncated.size() - 20);
+  ASSERT_GT(truncated.size(), 20u);
+  // Cut, not resized: a resize by a size the compiler cannot bound reads to it as a huge growth.
+  truncated.erase(truncated.end() - 20, truncated.end());
   const std::string bitmap = "BM this is a bitmap";
   EXPECT_FALSE(decode_png(std::vector<uint8_t>(bitmap.begin(), bitmap.end())).ok());
   EXPECT_FALSE(decode_png(truncated).ok());
