@@ -6,7 +6,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { buildSettings } from "../../src/config/buildSettings";
 import { startChromium, type BrowserSession } from "./browserSession";
 import { startGameServer, type GameServer } from "./gameServer";
@@ -46,6 +46,14 @@ beforeAll(async () => {
   await mkdir(artifacts, { recursive: true });
 });
 
+afterEach(async () => {
+  // Paused while the page still runs, so that its last stored position lands before the next
+  // test clears the storage.
+  await page.evaluate(() => document.querySelector("audio")?.pause());
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
+  await page.close();
+});
+
 afterAll(async () => {
   await Promise.all([session?.close(), built?.close(), server?.close()]);
   await rm(audioDir, { recursive: true, force: true });
@@ -54,7 +62,6 @@ afterAll(async () => {
 beforeEach(async () => {
   await server.reset();
   await server.addRoutes(playlistRoutes(audioDir, tracks));
-  await page?.close();
   page = await session.context.newPage();
   await page.setViewportSize({ width: 430, height: 690 });
   // Each test starts without a stored player state.
