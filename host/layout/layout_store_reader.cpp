@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_reader.h"
+
 namespace pomizell::layout {
 
 namespace {
@@ -205,6 +207,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 std::optional<WindowLayoutStore> parse_layout_store(std::string_view text) {
   // The JSON library skips a leading byte order mark; a layout file must not have one.
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) return std::nullopt;
+  // The same bounds as every JSON from outside: a NUL byte or nesting past the limit is no store.
+  if (scan_json_text(text, kMaxJsonDepth) != JsonReadError::kNone) return std::nullopt;
   StrictStoreReader reader;
   const bool parsed = Json::sax_parse(text.begin(), text.end(), &reader, Json::input_format_t::json,
                                       /*strict=*/true, /*ignore_comments=*/false);

@@ -73,9 +73,20 @@ struct FileCase {
   std::string after_save;
 };
 
+// A store whose unknown key nests lists so deep that the whole value is `depth` levels deep.
+std::string store_nested(int depth) {
+  const int lists = depth - 1;  // the store itself is the first level
+  return R"({"version":2,"extra":)" + std::string(lists, '[') + std::string(lists, ']') +
+         R"(,"windows":{"sticky-a":{"x":-5,"y":-7,"width":220,"height":180,"open":true,
+            "alwaysOnTop":false}}})";
+}
+
 std::vector<FileCase> file_cases() {
   const std::string main_and_sticky = file_text({{"main", kSavedMain}, {"sticky-a", kSticky}});
   return {
+      {"nested 64 deep", store_nested(64), {{"sticky-a", kSticky}}, main_and_sticky},
+      {"nested 65 deep", store_nested(65), {}, kMainOnlyFile},
+      {"nested 100000 deep", store_nested(100000), {}, kMainOnlyFile},
       {"no file", std::nullopt, {}, kMainOnlyFile},
       {"empty file", "", {}, kMainOnlyFile},
       {"not JSON", "window layouts", {}, kMainOnlyFile},
