@@ -1,5 +1,6 @@
 // A notification server that takes calls and never answers: the program stays responsive, the
 // notification command fails with its text, and the page hears that notifications are not there.
+// The server's capabilities are asked once per server, again when another server takes the name.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdtempSync, writeFileSync } from "node:fs";
@@ -8,7 +9,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
 
-import { Program, sourceDir } from "./harness.mjs";
+import { Program, sourceDir, waitFor } from "./harness.mjs";
 
 let bus;
 let server;
@@ -54,17 +55,26 @@ function lines(stream, count, onLine = () => {}) {
   });
 }
 
-before(async () => {
-  const address = await startBus();
-  const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };
-  server = spawn("/usr/bin/python3", [join(sourceDir, "tests/e2e/silent_notification_server.py")], {
-    env,
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  await lines(server.stdout, 1, (line) => {
+// Starts a silent server on the test's bus; its calls are counted in `serverCalls`.
+async function startServer(env, ...flags) {
+  const started = spawn(
+    "/usr/bin/python3",
+    [join(sourceDir, "tests/e2e/silent_notification_server.py"), ...flags],
+    { env, stdio: ["ignore", "pipe", "inherit"] },
+  );
+  await lines(started.stdout, 1, (line) => {
     const message = JSON.parse(line);
     if (message.call) serverCalls.push(message.call);
   });
+  return started;
+}
+
+let busEnv;
+
+before(async () => {
+  const address = await startBus();
+  busEnv = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };
+  server = await startServer(busEnv);
   program = await Program.start({ env: { DBUS_SESSION_BUS_ADDRESS: address } });
   await program.waitForPage();
 });
@@ -120,4 +130,40 @@ test("the window keeps answering while the server holds every call", async () =>
   assert.ok(seen.permission.ms < 5000, `the permission answered after ${seen.permission.ms} ms`);
   assert.equal(seen.webPermission.value, "denied");
   assert.ok(serverCalls.length > 0, "the server was asked");
+});
+
+function notify(alertId) {
+  return program.evaluate(`
+    try {
+      await window.__POMIZELL_IPC__.invoke("send_desktop_notification",
+        { title: "멈춘 서버", body: "", alertId: ${JSON.stringify(alertId)} });
+      return "shown";
+    } catch (error) {
+      return String(error);
+    }`);
+}
+
+const count = (member) => serverCalls.filter((call) => call === member).length;
+
+test("the capabilities are asked once per server, and again when another server takes the name", async () => {
+  server.kill();
+  await waitFor(() => server.exitCode !== null || server.signalCode !== null, {
+    what: "the first server to end",
+  });
+  server = await startServer(busEnv, "--capabilities");
+  serverCalls.length = 0;
+  await notify("caps-1");
+  await notify("caps-2");
+  assert.equal(count("GetCapabilities"), 1, `calls: ${serverCalls}`);
+  assert.equal(count("Notify"), 2, `calls: ${serverCalls}`);
+
+  server.kill();
+  await waitFor(() => server.exitCode !== null || server.signalCode !== null, {
+    what: "the second server to end",
+  });
+  server = await startServer(busEnv, "--capabilities");
+  serverCalls.length = 0;
+  await notify("caps-3");
+  assert.equal(count("GetCapabilities"), 1, `calls: ${serverCalls}`);
+  assert.equal(count("Notify"), 1, `calls: ${serverCalls}`);
 });

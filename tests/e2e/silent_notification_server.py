@@ -3,7 +3,8 @@
 
 It owns org.freedesktop.Notifications on the session bus, keeps each call it receives unanswered
 and prints one JSON line per call on standard output ({"call": member}), after a first line
-{"ready": true} once the name is its own.
+{"ready": true} once the name is its own. With --capabilities it answers GetCapabilities (with
+"body" only) and still never answers the rest.
 """
 import json
 import sys
@@ -40,9 +41,15 @@ def say(message):
     sys.stdout.flush()
 
 
+answers_capabilities = "--capabilities" in sys.argv[1:]
+
+
 def on_call(connection, sender, path, interface, method, parameters, invocation):
-    unanswered.append(invocation)
     say({"call": method})
+    if method == "GetCapabilities" and answers_capabilities:
+        invocation.return_value(GLib.Variant("(as)", (["body"],)))
+    else:
+        unanswered.append(invocation)
 
 
 def on_bus(connection, name):
