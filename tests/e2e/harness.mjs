@@ -202,3 +202,33 @@ export async function screenshot(name, windowId = "root") {
   await x("import", "-window", windowId, file);
   return file;
 }
+
+// What the X server holds for the window, straight from an XWD dump (no compositor in between):
+// `alpha(x, y)` reads a pixel's alpha in window coordinates (255 for a window without alpha).
+export async function windowPixels(id) {
+  const { stdout: dump } = await run("xwd", ["-silent", "-id", id], {
+    encoding: "buffer",
+    maxBuffer: 1 << 26,
+  });
+  // A big-endian header, a colour table, then the pixels.
+  const field = (index) => dump.readUInt32BE(index * 4);
+  const [headerSize, depth, width, height] = [field(0), field(3), field(4), field(5)];
+  const [lsbFirst, bitsPerPixel, bytesPerLine, colours] = [
+    field(7) === 0,
+    field(11),
+    field(12),
+    field(19),
+  ];
+  const pixels = headerSize + colours * 12;
+  const hasAlpha = depth === 32 && bitsPerPixel === 32;
+  return {
+    width,
+    height,
+    depth,
+    alpha(x, y) {
+      if (!hasAlpha) return 255;
+      const at = pixels + y * bytesPerLine + x * 4;
+      return dump[lsbFirst ? at + 3 : at];
+    },
+  };
+}

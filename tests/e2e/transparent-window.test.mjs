@@ -1,0 +1,119 @@
+// The main window is transparent wherever the page draws nothing. A panel that opens over such a
+// place and closes again must leave it transparent: the window must not keep the panel's last
+// pixels there. Read from the X server's copy of the window, which has an alpha channel.
+//
+// The program runs here as on a desktop, with WebKit's accelerated compositing (the session turns
+// it off for the other tests): without it, WebKitGTK draws a transparent page's changes over what
+// its view last showed, and every closed panel stays on screen until the window is resized.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { Program, findWindow, screenshot, sleep, waitFor, windowPixels, x } from "./harness.mjs";
+
+let program;
+let windowId;
+
+// Waits until the page has painted its latest state and the window has taken it.
+async function painted() {
+  await program.evaluate(
+    "await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))); return true;",
+  );
+  await sleep(300);
+}
+
+// The transparent pixels of the window inside a page rectangle, as [x, y] pairs.
+function transparentIn(pixels, rect) {
+  const found = [];
+  const right = Math.min(pixels.width, Math.floor(rect.right));
+  const bottom = Math.min(pixels.height, Math.floor(rect.bottom));
+  for (let y = Math.max(0, Math.ceil(rect.top)); y < bottom; y++) {
+    for (let x = Math.max(0, Math.ceil(rect.left)); x < right; x++) {
+      if (pixels.alpha(x, y) === 0) found.push([x, y]);
+    }
+  }
+  return found;
+}
+
+function pressDock(label) {
+  return program.evaluate(`
+    const button = [...document.querySelectorAll(".pixel-dock button")].find(
+      (b) => b.textContent.includes(${JSON.stringify(label)}));
+    button.click();
+    return true;`);
+}
+
+before(async () => {
+  program = await Program.start({
+    launcher: ["env", "-u", "WEBKIT_DISABLE_COMPOSITING_MODE"],
+  });
+  await program.waitForPage();
+  await waitFor(() => program.evaluate(`return !!document.querySelector(".pixel-dock")`), {
+    what: "the widget",
+  });
+  windowId = await findWindow("포미젤");
+  const dock = await program.evaluate(
+    `const { x, y } = document.querySelector(".pixel-dock").getBoundingClientRect(); return { x, y };`,
+  );
+  await waitFor(
+    async () =>
+      (await windowPixels(windowId)).alpha(Math.ceil(dock.x) + 10, Math.ceil(dock.y) + 10),
+    { what: "the widget on screen" },
+  );
+  await painted();
+});
+
+after(async () => {
+  await program?.stop();
+});
+
+test("the window has an alpha channel to be transparent with", async () => {
+  assert.equal((await windowPixels(windowId)).depth, 32);
+});
+
+for (const [size, width, height] of [
+  ["default", 430, 690],
+  ["compact", 360, 560],
+]) {
+  test(`the settings panel leaves no pixels behind once it closes, at the ${size} size`, async () => {
+    const [label, selector, name] = ["설정", ".settings-panel", `settings-${size}`];
+    await x("xdotool", "windowsize", windowId, String(width), String(height));
+    await waitFor(() => program.evaluate(`return innerWidth === ${width}`), {
+      what: "the size",
+    });
+    await painted();
+    const clear = await windowPixels(windowId);
+    await pressDock(label);
+    const rect = await waitFor(
+      () =>
+        program.evaluate(
+          `const panel = document.querySelector("${selector}");
+           return panel && panel.getBoundingClientRect().toJSON();`,
+        ),
+      { what: `the ${name} panel` },
+    );
+    await painted();
+    // The places under the panel that were transparent before it opened.
+    const uncovered = transparentIn(clear, rect);
+    assert.ok(uncovered.length > 0, `the ${name} panel covers some transparent place`);
+    const open = await windowPixels(windowId);
+    const covered = uncovered.filter(([x, y]) => open.alpha(x, y) > 0).length;
+    assert.ok(covered > 0, `the open ${name} panel draws over the transparent places`);
+    await screenshot(`transparent-window-${name}-open`, windowId);
+
+    await program.evaluate(`
+      document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+      return true;`);
+    await waitFor(() => program.evaluate(`return document.querySelector("${selector}") === null`), {
+      what: `the ${name} panel to close`,
+    });
+    await painted();
+    const closed = await windowPixels(windowId);
+    const left = uncovered.filter(([x, y]) => closed.alpha(x, y) > 0);
+    await screenshot(`transparent-window-${name}-closed`, windowId);
+    assert.equal(
+      left.length,
+      0,
+      `${left.length} of ${covered} pixels of the ${name} panel stay after it closed, first at ${left[0]}`,
+    );
+  });
+}
