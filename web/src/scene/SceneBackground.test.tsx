@@ -30,3 +30,27 @@ it("draws the scene's image for the light of the server time, hidden from assist
   expect(image.getAttribute("draggable")).toBe("false");
   await act(async () => root.unmount());
 });
+
+it("hides an image that fails, until the scene's image changes", async () => {
+  const container = document.createElement("div");
+  const root = createRoot(container);
+  const morning = new Date(2026, 3, 5, 9, 0).getTime();
+  const draw = (backgroundId: string) =>
+    act(async () =>
+      root.render(
+        <SceneBackground
+          backgroundId={backgroundId}
+          catalog={fallbackBackgroundCatalogue}
+          serverNow={morning}
+        />,
+      ),
+    );
+  await draw("room");
+  const image = container.querySelector("img")!;
+  expect(image.dataset.failed).toBeUndefined();
+  await act(async () => image.dispatchEvent(new Event("error")));
+  expect(image.dataset.failed).toBe("true");
+  await draw("forest");
+  expect(container.querySelector("img")!.dataset.failed).toBeUndefined();
+  await act(async () => root.unmount());
+});
