@@ -1,4 +1,4 @@
-import { pageStorage } from "../app/pageStorage";
+import { readStoredJson, writeStoredJson } from "../storage/storedJson";
 
 // The scene catalogue: strict validation (one bad entry refuses the whole), its stored copy, the
 // built-in catalogue and the choice of image by the time of day.
@@ -160,25 +160,15 @@ export function parseBackgroundCatalogue(value: unknown): BackgroundCatalogue | 
   return { revision, backgrounds: entries };
 }
 
-export function loadBackgroundCatalogue(storage = pageStorage()): BackgroundCatalogue {
-  try {
-    const text = storage?.getItem(backgroundCatalogueStorageKey);
-    if (typeof text !== "string") return fallbackBackgroundCatalogue;
-    return parseBackgroundCatalogue(JSON.parse(text)) ?? fallbackBackgroundCatalogue;
-  } catch {
-    return fallbackBackgroundCatalogue;
-  }
+export function loadBackgroundCatalogue(storage?: Storage): BackgroundCatalogue {
+  const stored = readStoredJson(backgroundCatalogueStorageKey, storage);
+  if (stored.state !== "read") return fallbackBackgroundCatalogue;
+  return parseBackgroundCatalogue(stored.value) ?? fallbackBackgroundCatalogue;
 }
 
-export function saveBackgroundCatalogue(
-  catalogue: BackgroundCatalogue,
-  storage = pageStorage(),
-): void {
-  try {
-    storage?.setItem(backgroundCatalogueStorageKey, JSON.stringify(catalogue));
-  } catch {
-    // A full or unavailable storage keeps the catalogue for this session only.
-  }
+/** Keeps the catalogue for later starts; a full or unavailable storage keeps it for this session. */
+export function saveBackgroundCatalogue(catalogue: BackgroundCatalogue, storage?: Storage): void {
+  writeStoredJson(backgroundCatalogueStorageKey, catalogue, storage);
 }
 
 export function isKnownBackground(
