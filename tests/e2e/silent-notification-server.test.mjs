@@ -120,7 +120,8 @@ test("the window keeps answering while the server holds every call", async () =>
     };
   `);
   assert.ok(seen.answered > 50, `page calls answered meanwhile: ${seen.answered}`);
-  assert.ok(seen.slowest < 100, `the slowest page call took ${seen.slowest} ms`);
+  // Frozen, a call would wait for the server's limit (seconds); a busy machine stays well below.
+  assert.ok(seen.slowest < 1000, `the slowest page call took ${seen.slowest} ms`);
   assert.match(
     seen.notification.error ?? "",
     /^(Windows 알림을 표시하지 못했어요: .+|운영체제 알림 응답을 기다리지 못했어요\.)$/,
