@@ -6,6 +6,9 @@
 // it off for the other tests): without it, WebKitGTK draws a transparent page's changes over what
 // its view last showed, and every closed panel stays on screen until the window is resized.
 import assert from "node:assert/strict";
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { Program, findWindow, screenshot, sleep, waitFor, windowPixels, x } from "./harness.mjs";
@@ -34,17 +37,14 @@ function transparentIn(pixels, rect) {
   return found;
 }
 
-function pressDock(label) {
-  return program.evaluate(`
-    const button = [...document.querySelectorAll(".pixel-dock button")].find(
-      (b) => b.textContent.includes(${JSON.stringify(label)}));
-    button.click();
-    return true;`);
-}
+const settingsOpen = () => program.evaluate(`return !!document.querySelector(".settings-panel")`);
 
 before(async () => {
+  // A data folder of its own, so that the sizes it gives the window are not the next test's.
+  const data = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "transparent-data-"));
   program = await Program.start({
     launcher: ["env", "-u", "WEBKIT_DISABLE_COMPOSITING_MODE"],
+    env: { XDG_DATA_HOME: data },
   });
   await program.waitForPage();
   await waitFor(() => program.evaluate(`return !!document.querySelector(".pixel-dock")`), {
@@ -75,45 +75,40 @@ for (const [size, width, height] of [
   ["compact", 360, 560],
 ]) {
   test(`the settings panel leaves no pixels behind once it closes, at the ${size} size`, async () => {
-    const [label, selector, name] = ["설정", ".settings-panel", `settings-${size}`];
     await x("xdotool", "windowsize", windowId, String(width), String(height));
     await waitFor(() => program.evaluate(`return innerWidth === ${width}`), {
       what: "the size",
     });
     await painted();
     const clear = await windowPixels(windowId);
-    await pressDock(label);
-    const rect = await waitFor(
-      () =>
-        program.evaluate(
-          `const panel = document.querySelector("${selector}");
-           return panel && panel.getBoundingClientRect().toJSON();`,
-        ),
-      { what: `the ${name} panel` },
+    await program.evaluate(`
+      [...document.querySelectorAll(".pixel-dock button")].find((b) => b.title === "설정").click();
+      return true;`);
+    await waitFor(settingsOpen, { what: "the settings panel" });
+    const rect = await program.evaluate(
+      `return document.querySelector(".settings-panel").getBoundingClientRect().toJSON();`,
     );
     await painted();
     // The places under the panel that were transparent before it opened.
     const uncovered = transparentIn(clear, rect);
-    assert.ok(uncovered.length > 0, `the ${name} panel covers some transparent place`);
+    assert.ok(uncovered.length > 0, `the settings panel covers some transparent place`);
     const open = await windowPixels(windowId);
     const covered = uncovered.filter(([x, y]) => open.alpha(x, y) > 0).length;
-    assert.ok(covered > 0, `the open ${name} panel draws over the transparent places`);
-    await screenshot(`transparent-window-${name}-open`, windowId);
+    assert.ok(covered > 0, `the open settings panel draws over the transparent places`);
+    await screenshot(`transparent-window-settings-${size}-open`, windowId);
 
     await program.evaluate(`
       document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
       return true;`);
-    await waitFor(() => program.evaluate(`return document.querySelector("${selector}") === null`), {
-      what: `the ${name} panel to close`,
-    });
+    await waitFor(async () => !(await settingsOpen()), { what: "the settings panel to close" });
     await painted();
     const closed = await windowPixels(windowId);
     const left = uncovered.filter(([x, y]) => closed.alpha(x, y) > 0);
-    await screenshot(`transparent-window-${name}-closed`, windowId);
+    await screenshot(`transparent-window-settings-${size}-closed`, windowId);
     assert.equal(
       left.length,
       0,
-      `${left.length} of ${covered} pixels of the ${name} panel stay after it closed, first at ${left[0]}`,
+      `${left.length} of ${covered} pixels of the settings panel stay after it closed, first at ${left[0]}`,
     );
   });
 }
