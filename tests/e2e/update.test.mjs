@@ -88,8 +88,16 @@ function start(installed) {
 }
 
 async function openSettings(program) {
-  await program.evaluate(`
-    document.querySelector('.pixel-dock [aria-label="설정"], .pixel-dock [title="설정"]').click();`);
+  // The dock appears once the widget has rendered, which may come after the page's load event.
+  await waitFor(
+    () =>
+      program.evaluate(`
+        const button = document.querySelector(
+          '.pixel-dock [aria-label="설정"], .pixel-dock [title="설정"]');
+        button?.click();
+        return !!button;`),
+    { what: "the dock's settings button" },
+  );
   await waitFor(() => program.evaluate("return !!document.querySelector('.settings-status')"), {
     what: "the settings panel",
   });
