@@ -37,6 +37,25 @@ struct FacilityCall {
 
 using FacilityHandler = std::function<void(FacilityCall&)>;
 
+// Answers a facility call from what its operation gave: null for a plain success, the value of a
+// result, or the failure's user-facing text.
+inline void answer(FacilityCall& call, const Status& status) {
+  if (status) {
+    call.responder->resolve(nullptr);
+  } else {
+    call.responder->reject(status.error());
+  }
+}
+
+template <class T>
+void answer_value(FacilityCall& call, const Result<T>& result) {
+  if (result) {
+    call.responder->resolve(*result);
+  } else {
+    call.responder->reject(result.error());
+  }
+}
+
 // Where one raw message comes from, as the backend saw it when it arrived.
 struct PageMessageSource {
   WindowPtr window;

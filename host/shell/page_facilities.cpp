@@ -5,26 +5,6 @@
 #include "shell/shell_texts.h"
 
 namespace pomizell::shell {
-namespace {
-
-void answer(FacilityCall& call, const Status& status) {
-  if (status) {
-    call.responder->resolve(nullptr);
-  } else {
-    call.responder->reject(status.error());
-  }
-}
-
-template <class T>
-void answer_value(FacilityCall& call, const Result<T>& result) {
-  if (result) {
-    call.responder->resolve(*result);
-  } else {
-    call.responder->reject(result.error());
-  }
-}
-
-}  // namespace
 
 void PageCalls::add_window_commands() {
   add("window/show", [](FacilityCall& c) { answer(c, c.window.show()); });

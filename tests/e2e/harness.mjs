@@ -169,6 +169,22 @@ export async function x(tool, ...args) {
   return stdout;
 }
 
+// Asks the session's notification server to close notification `id`, as a desktop would.
+export async function closeNotification(id) {
+  await x(
+    "gdbus",
+    "call",
+    "--session",
+    "--dest",
+    "org.freedesktop.Notifications",
+    "--object-path",
+    "/org/freedesktop/Notifications",
+    "--method",
+    "org.freedesktop.Notifications.CloseNotification",
+    String(id),
+  );
+}
+
 // The X window id of the first top-level window whose name is exactly `name`.
 export async function findWindow(name) {
   return waitFor(

@@ -9,7 +9,16 @@ import { tmpdir } from "node:os";
 import { join, relative } from "node:path";
 import { after, before, test } from "node:test";
 
-import { Program, findWindow, screenshot, settings, sleep, waitFor, x } from "./harness.mjs";
+import {
+  Program,
+  closeNotification,
+  findWindow,
+  screenshot,
+  settings,
+  sleep,
+  waitFor,
+  x,
+} from "./harness.mjs";
 
 const buildDir = process.env.POMIZELL_BUILD_DIR;
 const appId = settings.applicationIdentifier;
@@ -42,18 +51,7 @@ async function closeShownNotification(busLog) {
     },
     { what: "the Notify call's answer" },
   );
-  await x(
-    "gdbus",
-    "call",
-    "--session",
-    "--dest",
-    "org.freedesktop.Notifications",
-    "--object-path",
-    "/org/freedesktop/Notifications",
-    "--method",
-    "org.freedesktop.Notifications.CloseNotification",
-    id,
-  );
+  await closeNotification(id);
   await waitFor(
     async () =>
       !(await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon").catch(

@@ -5,7 +5,16 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { after, before, test } from "node:test";
 
-import { Program, findWindow, screenshot, settings, sleep, waitFor, x } from "./harness.mjs";
+import {
+  Program,
+  closeNotification,
+  findWindow,
+  screenshot,
+  settings,
+  sleep,
+  waitFor,
+  x,
+} from "./harness.mjs";
 
 let program;
 let monitor;
@@ -135,18 +144,7 @@ test("closing a notification changes nothing", async () => {
     () => notifyCalls().length > before && notifyCalls().at(-1).id !== null && notifyCalls().at(-1),
     { what: "the second Notify call" },
   );
-  await x(
-    "gdbus",
-    "call",
-    "--session",
-    "--dest",
-    "org.freedesktop.Notifications",
-    "--object-path",
-    "/org/freedesktop/Notifications",
-    "--method",
-    "org.freedesktop.Notifications.CloseNotification",
-    String(call.id),
-  );
+  await closeNotification(call.id);
   await waitFor(
     () => /member=NotificationClosed/.test(busLog.slice(busLog.lastIndexOf("닫힐 알림"))),
     {

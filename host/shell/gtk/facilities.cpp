@@ -14,23 +14,6 @@
 namespace pomizell::shell::gtk {
 namespace {
 
-void answer(FacilityCall& call, const Status& status) {
-  if (status) {
-    call.responder->resolve(nullptr);
-  } else {
-    call.responder->reject(status.error());
-  }
-}
-
-template <class T>
-void answer_value(FacilityCall& call, const Result<T>& result) {
-  if (result) {
-    call.responder->resolve(*result);
-  } else {
-    call.responder->reject(result.error());
-  }
-}
-
 void add_autostart_commands(GtkShellApp& app, PageCalls& calls) {
   calls.add("autostart/is_enabled", [&app](FacilityCall& c) {
     answer_value(c, autostart_is_enabled(app.context().config.identity.application_identifier));
