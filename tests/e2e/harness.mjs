@@ -169,6 +169,22 @@ export async function x(tool, ...args) {
   return stdout;
 }
 
+// The access code the session's keyring holds for the program, or null.
+export async function keyringCode() {
+  try {
+    const { stdout } = await run("secret-tool", [
+      "lookup",
+      "application",
+      settings.applicationIdentifier,
+      "kind",
+      "access-code",
+    ]);
+    return stdout;
+  } catch {
+    return null;
+  }
+}
+
 // Asks the session's notification server to close notification `id`, as a desktop would.
 export async function closeNotification(id) {
   await x(

@@ -1,15 +1,12 @@
 // The panels on the real program: a memo pulled out as a sticky note and edited there, the
 // start-at-login switch and its desktop entry, the access code typed into the settings panel.
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, test } from "node:test";
-import { promisify } from "node:util";
 
-import { Program, findWindow, screenshot, settings, waitFor } from "./harness.mjs";
+import { Program, findWindow, keyringCode, screenshot, settings, waitFor } from "./harness.mjs";
 
-const run = promisify(execFile);
 const memoKey = "pomizell-desktop:memos:v1";
 const autostartEntry = () =>
   join(process.env.XDG_CONFIG_HOME, "autostart", `${settings.applicationIdentifier}.desktop`);
@@ -170,21 +167,6 @@ test("the start-at-login switch writes and removes the autostart entry; the widg
   await waitFor(() => !existsSync(autostartEntry()), { what: "the entry removed" });
   await waitFor(async () => (await toggleState("로그인 시 자동 실행")) === "false");
 });
-
-async function keyringCode() {
-  try {
-    const { stdout } = await run("secret-tool", [
-      "lookup",
-      "application",
-      settings.applicationIdentifier,
-      "kind",
-      "access-code",
-    ]);
-    return stdout;
-  } catch {
-    return null;
-  }
-}
 
 test("an access code typed into the settings panel lands in the keyring and nowhere in web storage", async () => {
   program ??= await startProgram();

@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { promisify } from "node:util";
 
-import { Program, findWindow, settings, sleep, waitFor, x } from "./harness.mjs";
+import { Program, findWindow, keyringCode, settings, sleep, waitFor, x } from "./harness.mjs";
 import { UrlHandler } from "./url-handler.mjs";
 
 const run = promisify(execFile);
@@ -191,21 +191,6 @@ test("allowed links reach the session's URL handler, refused ones nothing", asyn
   await sleep(500);
   assert.deepEqual(handler.links().sort(), [...expected].sort());
 });
-
-async function keyringCode() {
-  try {
-    const { stdout } = await run("secret-tool", [
-      "lookup",
-      "application",
-      settings.applicationIdentifier,
-      "kind",
-      "access-code",
-    ]);
-    return stdout;
-  } catch {
-    return null;
-  }
-}
 
 function webStorageText() {
   return program.evaluate(`

@@ -124,7 +124,7 @@ const std::vector<std::string> kBases = {
     "http://example.org/foo/bar",
     "file:///C:/dir/file",
     "sc://host/a/b",
-    "non-spec:/a/b",
+    "non-special:/a/b",
     "about:blank",
     "data:text/plain,x",
 };
