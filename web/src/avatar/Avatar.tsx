@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { resolveServerUrl } from "../server/origin";
+import { resolveServerUrl } from "../config/serverOrigin";
 import type { Age14Asset, AvatarAsset, AvatarLayer, AvatarPalette } from "./catalogue";
 import { composeAge14Layers, type AvatarAge } from "./composeAge14";
 import { composeAge18Layers, type AvatarExpression, type TapOverlay } from "./composeAge18";

@@ -1,4 +1,4 @@
-import { resolveServerUrl } from "../server/origin";
+import { resolveServerUrl } from "../config/serverOrigin";
 import type { Age14Asset, AvatarAsset, AvatarLayer, AvatarPalette } from "./catalogue";
 import {
   age14TintedUrl,

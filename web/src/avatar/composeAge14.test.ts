@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { serverOrigin } from "../server/origin";
+import { serverOrigin } from "../config/serverOrigin";
 import type { Age14Asset, AvatarAsset } from "./catalogue";
 import { age14TintedUrl, avatarAge, composeAge14Layers, resolveAge14Asset } from "./composeAge14";
 import { defaultEquipment, type Equipment } from "./equipment";

@@ -1,4 +1,4 @@
-import { resolveServerUrl } from "../server/origin";
+import { resolveServerUrl } from "../config/serverOrigin";
 import type { Age14Asset, AvatarAsset, AvatarLayer, AvatarPalette, LayerSlot } from "./catalogue";
 import { specialGroupOf, type AvatarExpression, type TapOverlay } from "./composeAge18";
 import type { Equipment } from "./equipment";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { serverOrigin } from "../server/origin";
+import { serverOrigin } from "../config/serverOrigin";
 import type { AvatarAsset, AvatarLayer, AvatarPalette } from "./catalogue";
 import { composeAge18Layers, pickRandom, randomTapExpression } from "./composeAge18";
 import { defaultEquipment, type Equipment } from "./equipment";

@@ -1,4 +1,4 @@
-import { resolveServerUrl, serverOrigin } from "../server/origin";
+import { resolveServerUrl, serverOrigin } from "../config/serverOrigin";
 import type { AvatarAsset, AvatarLayer, AvatarPalette, LayerSlot } from "./catalogue";
 import { isBuiltInId, movedAccessoryOf, wornSpecials, type Equipment } from "./equipment";
 

@@ -1,4 +1,4 @@
-import { pageStorage } from "../app/pageStorage";
+import { pageStorage } from "../storage/pageStorage";
 import { memoStorageKey, saveMemos } from "../memos/memoStore";
 import { recoveryKeyFor } from "../storage/storedJson";
 import { saveTodos, todoStorageKey } from "../todos/todoStore";

@@ -1,4 +1,4 @@
-import { serverOrigin } from "../server/origin";
+import { serverOrigin } from "../config/serverOrigin";
 import type { AvatarCatalogue } from "../avatar/catalogue";
 import type { MemoryDoors, RecordAlert } from "./recording";
 import {

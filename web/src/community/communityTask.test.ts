@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { serverOrigin } from "../server/origin";
+import { serverOrigin } from "../config/serverOrigin";
 import { runCommunityTask, type CommunityDoors } from "./communityTask";
 import type { CommunityMemory } from "./recording";
 import { recordingDoors } from "./testDoors";

@@ -1,4 +1,4 @@
-import { serverOrigin } from "../server/origin";
+import { serverOrigin } from "../config/serverOrigin";
 import type { MemoryDoors, RecordAlert } from "./recording";
 
 // One pass of the community poll: the mascot's equipment, age cycle, scene and the server's clock,

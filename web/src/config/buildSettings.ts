@@ -16,3 +16,6 @@ export const buildSettings: {
   relayedGameId: string;
   videoChannelId: string;
 } = settings;
+
+/** The mascot's channel on the video platform. */
+export const videoChannelId: string = buildSettings.videoChannelId;

@@ -1,4 +1,4 @@
-import { appVersion } from "../app/constants";
+import { appVersion } from "../config/appVersion";
 import { HostCallError, hasHost, invokeHost, listenHost } from "./ipc";
 import { linkPopup, openPopup } from "./popups";
 import {

@@ -1,4 +1,4 @@
-import { gamePageUrl, serverOrigin } from "../server/origin";
+import { gamePageUrl, serverOrigin } from "../config/serverOrigin";
 import { openExternalUrl, openGameWindow, openLinkWindow } from "./commands";
 import { openInDefaultBrowser } from "./facilities";
 import { HostCallError, hasHost } from "./ipc";

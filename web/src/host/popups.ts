@@ -1,4 +1,4 @@
-import { gamePageUrl } from "../server/origin";
+import { gamePageUrl } from "../config/serverOrigin";
 import { HostCallError } from "./ipc";
 
 // Pop-up windows of the browser preview. The window name makes a second request reuse the

@@ -1,4 +1,4 @@
-import { pageStorage } from "../app/pageStorage";
+import { pageStorage } from "../storage/pageStorage";
 import { cutText } from "../storage/cutText";
 import { readStoredJson, replaceStoredList, writeStoredJson } from "../storage/storedJson";
 

@@ -2,7 +2,7 @@
 import { act, createElement } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fallbackBgmCatalogue, type BgmCatalogue } from "../app/constants";
+import { fallbackBgmCatalogue, type BgmCatalogue } from "./bgmCatalogue";
 import { bgmPlayerStorageKey } from "./bgmPlayerState";
 import { MusicPlayerPanel, type MusicPlayerPanelProps } from "./MusicPlayerPanel";
 

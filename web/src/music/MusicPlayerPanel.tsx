@@ -1,7 +1,7 @@
 import "./MusicPlayerPanel.css";
 
-import type { BgmCatalogue } from "../app/constants";
-import { resolveServerUrl } from "../server/origin";
+import { resolveServerUrl } from "../config/serverOrigin";
+import type { BgmCatalogue } from "./bgmCatalogue";
 import { formatTrackTime, playbackModeLabels } from "./playback";
 import { useBgmPlayer } from "./useBgmPlayer";
 

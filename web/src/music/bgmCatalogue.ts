@@ -1,4 +1,26 @@
-import type { BgmCatalogue, BgmTrack } from "../app/constants";
+export interface BgmTrack {
+  id: string;
+  name: string;
+  src: string;
+  sortOrder: number;
+}
+
+export interface BgmCatalogue {
+  playbackMode: string;
+  revision: string;
+  tracks: BgmTrack[];
+}
+
+function fallbackTrack(n: number): BgmTrack {
+  return { id: `bgm-0${n}`, name: `BGM 0${n}`, src: `/pomizell/audio/bgm-0${n}.mp3`, sortOrder: n };
+}
+
+/** The built-in playlist, played until the server's playlist answers with a valid track. */
+export const fallbackBgmCatalogue: BgmCatalogue = {
+  playbackMode: "random",
+  revision: "desktop-fallback",
+  tracks: [1, 2, 3, 4].map(fallbackTrack),
+};
 
 const maxTracks = 500;
 

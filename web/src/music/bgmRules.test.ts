@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fallbackBgmCatalogue } from "../app/constants";
-import { readBgmCatalogue } from "./bgmCatalogue";
+import { fallbackBgmCatalogue, readBgmCatalogue } from "./bgmCatalogue";
 import { normalizeBgmPlayerState } from "./bgmPlayerState";
 import { formatTrackTime, nextPlaybackMode, nextTrackIndex, playbackModeLabels } from "./playback";
 

@@ -1,6 +1,6 @@
 // The browser's Media Session (the desktop's media keys and media controls), where it has one.
 // Every call ignores its own failures.
-import type { BgmTrack } from "../app/constants";
+import type { BgmTrack } from "./bgmCatalogue";
 
 export interface MediaSessionActions {
   play: () => void;

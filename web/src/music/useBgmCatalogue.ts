@@ -1,8 +1,6 @@
 import { useEffect, useState } from "react";
-
-import { fallbackBgmCatalogue, type BgmCatalogue } from "../app/constants";
 import { fetchBgmCatalogue } from "../server/endpoints";
-import { readBgmCatalogue } from "./bgmCatalogue";
+import { fallbackBgmCatalogue, readBgmCatalogue, type BgmCatalogue } from "./bgmCatalogue";
 
 export interface BgmCatalogueState {
   catalogue: BgmCatalogue;

@@ -7,9 +7,8 @@ import {
   type RefObject,
   type SyntheticEvent,
 } from "react";
-
-import type { BgmCatalogue, BgmTrack } from "../app/constants";
-import { pageStorage } from "../app/pageStorage";
+import { pageStorage } from "../storage/pageStorage";
+import type { BgmCatalogue, BgmTrack } from "./bgmCatalogue";
 import {
   loadBgmPlayerState,
   saveBgmPlayerState,

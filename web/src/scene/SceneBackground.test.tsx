@@ -2,7 +2,7 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { expect, it } from "vitest";
-import { serverOrigin } from "../server/origin";
+import { serverOrigin } from "../config/serverOrigin";
 import { fallbackBackgroundCatalogue } from "./backgroundCatalogue";
 import { SceneBackground } from "./SceneBackground";
 

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { resolveServerUrl } from "../server/origin";
+import { resolveServerUrl } from "../config/serverOrigin";
 import { backgroundImageFor, type BackgroundCatalogue } from "./backgroundCatalogue";
 import "./sceneBackground.css";
 

@@ -13,7 +13,7 @@ import {
   sendTelemetryEvent,
   syncCommunityState,
 } from "./endpoints";
-import { serverOrigin } from "./origin";
+import { serverOrigin } from "../config/serverOrigin";
 import { partnerGameIds, partnerGames, relayedGameId } from "./partnerGames";
 
 interface RelayedRequest {

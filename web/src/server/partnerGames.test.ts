@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { serverOrigin } from "./origin";
+import { serverOrigin } from "../config/serverOrigin";
 import {
   fallbackPartnerGame,
   isPartnerGameId,

@@ -1,4 +1,4 @@
-import { serverOrigin } from "./origin";
+import { serverOrigin } from "../config/serverOrigin";
 import { partnerGameFor } from "./partnerGames";
 import { isJsonObject } from "./serverRequest";
 

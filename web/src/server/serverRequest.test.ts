@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHost } from "../testing/fakeHost";
-import { resolveServerUrl, serverOrigin } from "./origin";
+import { resolveServerUrl, serverOrigin } from "../config/serverOrigin";
 import {
   invalidAnswerText,
   requestFailedText,

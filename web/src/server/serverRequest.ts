@@ -1,5 +1,5 @@
 import { httpRequest, type HttpResponse } from "../host/bridge";
-import { serverOrigin } from "./origin";
+import { serverOrigin } from "../config/serverOrigin";
 
 export type ServerMethod = "GET" | "POST";
 

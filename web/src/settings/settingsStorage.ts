@@ -1,4 +1,4 @@
-import { pageStorage } from "../app/pageStorage";
+import { pageStorage } from "../storage/pageStorage";
 import { readStoredJson } from "../storage/storedJson";
 import { accessCodeKeeper, type AccessCodeKeeper } from "./accessCodeKeeper";
 import { defaultSettings, normalizeAccessCode, normalizeSettings, type Settings } from "./settings";

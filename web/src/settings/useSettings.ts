@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { hasHost, setCurrentWindowAlwaysOnTop, setWindowOpacity } from "../host/bridge";
 import { accessCodeKeeper, type AccessCodeKeeper, type AccessCodeStatus } from "./accessCodeKeeper";
-import { pageStorage } from "../app/pageStorage";
+import { pageStorage } from "../storage/pageStorage";
 import { withSettings, type Settings } from "./settings";
 import { loadProtectedAccessCode, loadSettings, saveSettings } from "./settingsStorage";
 

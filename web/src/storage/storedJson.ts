@@ -1,4 +1,4 @@
-import { pageStorage } from "../app/pageStorage";
+import { pageStorage } from "./pageStorage";
 
 // Every store reads its web-storage key through here, so that "nothing stored" and "something
 // stored that cannot be read" never look alike: the first may be overwritten freely, the second

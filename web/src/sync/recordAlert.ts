@@ -5,7 +5,7 @@ import {
   tryAddAlert,
   type NewAlert,
 } from "../alerts/alertHistory";
-import { pageStorage } from "../app/pageStorage";
+import { pageStorage } from "../storage/pageStorage";
 import { notificationAllowed, sendNotification } from "../notifications/notifications";
 import type { NotificationCategory, Settings } from "../settings/settings";
 import { cutText } from "../storage/cutText";

@@ -1,4 +1,4 @@
-import { pageStorage } from "../app/pageStorage";
+import { pageStorage } from "../storage/pageStorage";
 import { readStoredJson, writeStoredJson } from "../storage/storedJson";
 
 // What the alert rules have already seen, kept across restarts so that every event is announced

@@ -1,7 +1,7 @@
 import type { Alert } from "../alerts/alert";
 import { BackoffPoller, type PollScheduler } from "../alerts/backoffPoller";
 import { wakePollerOnActivity } from "../alerts/wakePollerOnActivity";
-import { videoChannelId } from "../app/constants";
+import { videoChannelId } from "../config/buildSettings";
 import { checkReply, fetchDesktopSnapshot, lookupOpenRoom } from "../server/endpoints";
 import type { ReplyState } from "../server/replyState";
 import { isCompleteAccessCode, type Settings } from "../settings/settings";

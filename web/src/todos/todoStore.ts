@@ -1,4 +1,4 @@
-import { pageStorage } from "../app/pageStorage";
+import { pageStorage } from "../storage/pageStorage";
 import {
   capacityStatus,
   importedEntries,

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 
-import { appVersion } from "../app/constants";
+import { appVersion } from "../config/appVersion";
 import { applicationVersion, hasHost } from "../host/bridge";
 import { hostUpdater } from "./hostUpdater";
 import { startUpdateSchedule } from "./updateSchedule";

@@ -1,6 +1,6 @@
 import { useEffect } from "react";
 
-import { pageStorage } from "../app/pageStorage";
+import { pageStorage } from "../storage/pageStorage";
 import { applicationVersion, hasHost, isWindowsPlatform } from "../host/bridge";
 import { sendTelemetryEvent } from "../server/endpoints";
 import { runUsageReport, telemetryPlatform } from "./usageReport";

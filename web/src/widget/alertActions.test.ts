@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { Alert, AlertAction } from "../alerts/alert";
-import { serverOrigin } from "../server/origin";
+import { serverOrigin } from "../config/serverOrigin";
 import { partnerGameIds, partnerGameFor } from "../server/partnerGames";
 import {
   oldestUnreadReply,

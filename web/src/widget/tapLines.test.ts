@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { defaultSpeechLines } from "../app/constants";
-import { pickTapLine, speechLinesFrom, tapLinePool } from "./tapLines";
+import { defaultSpeechLines, pickTapLine, speechLinesFrom, tapLinePool } from "./tapLines";
 
 describe("the lines of a tap", () => {
   it.each<[string, string[], string[], string | null, string[]]>([

@@ -1,6 +1,12 @@
-import { defaultSpeechLines } from "../app/constants";
-
 // What the mascot says when tapped, and the speech lines the dialogue request adds.
+
+export const defaultSpeechLines: readonly string[] = [
+  "배에서 꼬르륵… 밥을 조금만 줘!",
+  "아직 배가 많이 불러. 잠깐 쉬자!",
+  "오늘은 포근한 베개가 생각나…",
+  "건강이 조금 걱정돼. 천천히 돌봐 줘.",
+  "오늘은 뭘 할까?",
+];
 
 const lastResortLine = "오늘은 뭘 할까?";
 

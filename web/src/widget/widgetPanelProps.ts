@@ -1,6 +1,6 @@
 import type { Alert } from "../alerts/alert";
 import type { BubbleMessage } from "../alerts/alertBubble";
-import type { BgmCatalogue } from "../app/constants";
+import type { BgmCatalogue } from "../music/bgmCatalogue";
 import type { Memo as StoredMemo } from "../memos/memoStore";
 import type { Settings } from "../settings/settings";
 import type { TodoItem } from "../todos/todoStore";

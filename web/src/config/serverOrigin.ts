@@ -1,4 +1,4 @@
-import { buildSettings } from "../config/buildSettings";
+import { buildSettings } from "./buildSettings";
 
 function chosenOrigin(): string {
   const override = import.meta.env.VITE_POMIZELL_SERVER_ORIGIN;
