@@ -1,6 +1,6 @@
 #include "wpt_data.h"
 
-#include <cstdlib>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -47,9 +47,7 @@ std::string replace_lone_surrogates(const std::string& text) {
 }  // namespace
 
 nlohmann::json load_wpt_file(const std::string& name) {
-  const char* root = std::getenv("POMIZELL_SOURCE_DIR");
-  if (!root) throw std::runtime_error("POMIZELL_SOURCE_DIR is not set");
-  const std::string path = std::string(root) + "/../shared/testdata/wpt-url/" + name;
+  const std::string path = std::string(POMIZELL_URL_TEST_DATA_DIR) + "/" + name;
   std::ifstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error("cannot open " + path);
   std::stringstream content;

@@ -1,4 +1,4 @@
-// Loading the shared web-platform-tests URL data files at test time.
+// Loading the web-platform-tests URL data files (tests/data/) at test time.
 #pragma once
 
 #include <string>
@@ -7,8 +7,8 @@
 
 namespace pomizell::url::testing {
 
-// Reads <repo>/../shared/testdata/wpt-url/<name>. Lone UTF-16 surrogate escapes, which the JSON
-// reader refuses, are read as U+FFFD, the way a browser turns such a string into a URL text.
+// Reads tests/data/<name>. Lone UTF-16 surrogate escapes, which the JSON reader refuses, are read
+// as U+FFFD, the way a browser turns such a string into a URL text.
 nlohmann::json load_wpt_file(const std::string& name);
 
 }  // namespace pomizell::url::testing
