@@ -1,22 +1,6 @@
+import type { BubbleMessage } from "../bubble/bubbleMessage";
 import { partnerGameFor } from "../server/partnerGames";
 import type { Alert, AlertAction } from "./alert";
-
-export type BubbleTone = "pink" | "purple" | "yellow" | "mint";
-export type BubbleVariant = "live" | "service" | "todo" | "schedule";
-
-/** What the speech bubble shows. */
-export interface BubbleMessage {
-  id: string;
-  text: string;
-  tone: BubbleTone;
-  variant?: BubbleVariant;
-  sticky?: boolean;
-  url?: string;
-  action?: { type: string; [key: string]: unknown };
-  cta?: string;
-  emphasis?: string;
-  leadingEmphasis?: string;
-}
 
 type BubbleAction = NonNullable<BubbleMessage["action"]>;
 

@@ -1,8 +1,13 @@
-import { isGeneralAlert } from "../widget/alertOperations";
 import type { Alert, AlertKind } from "./alert";
 import { pruneAlerts } from "./alertHistory";
 
 // What the alert centre lists. Its three operations on the history are the widget's.
+
+/** General alerts need no further step: neither a reply to read nor a to-do to complete. */
+export function isGeneralAlert(alert: Alert): boolean {
+  const type = alert.action?.type;
+  return type !== "open-reply" && type !== "complete-todo";
+}
 
 export const alertKindLabels: Record<AlertKind, string> = {
   live: "라이브",

@@ -2,7 +2,7 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { BubbleMessage } from "../alerts/alertBubble";
+import type { BubbleMessage } from "./bubbleMessage";
 import { PixelIcon, pixelIconGlyphs, type PixelIconName } from "./PixelIcon";
 import { SpeechBubble } from "./SpeechBubble";
 

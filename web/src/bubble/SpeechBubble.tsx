@@ -1,4 +1,4 @@
-import type { BubbleMessage } from "../alerts/alertBubble";
+import type { BubbleMessage } from "./bubbleMessage";
 import "./speechBubble.css";
 
 // SpeechBubble — props: `message` (the BubbleMessage to draw) and `onActivate` (called with the

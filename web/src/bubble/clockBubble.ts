@@ -1,4 +1,4 @@
-import type { BubbleMessage } from "../alerts/alertBubble";
+import type { BubbleMessage } from "./bubbleMessage";
 
 const weekdayLetters = ["일", "월", "화", "수", "목", "금", "토"] as const;
 

@@ -1,8 +1,6 @@
-import type { CapacityStatus } from "../memos/memoStore";
-
 /** The capacity line; nothing while the level is "ok". */
 export function CapacityWarning(props: {
-  capacity: CapacityStatus;
+  capacity: { level: "ok" | "near" | "full"; remaining: number };
   full: string;
   near: (remaining: number) => string;
 }) {

@@ -3,7 +3,6 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeHost, type FakeHost } from "../testing/fakeHost";
 import {
   checkReply,
-  fetchAvatarCatalogue,
   fetchBackgroundCatalogue,
   fetchBgmCatalogue,
   fetchDesktopSnapshot,
@@ -78,27 +77,6 @@ describe("the endpoints", () => {
   ])("%s", async (_name, call, method, path, body) => {
     await call();
     expect(requestsSent()).toEqual([{ method, url: `${serverOrigin}${path}`, body }]);
-  });
-
-  it("fetchAvatarCatalogue sends three requests and combines their lists", async () => {
-    const entry = '{"id":"coat","category":"outfit","name":"코트","publishedAt":1,"layers":{}}';
-    routes["/api/pomizell/avatar-assets"] = { status: 200, body: `{"assets":[1,${entry}]}` };
-    routes["/api/pomizell/avatar-palettes"] = {
-      status: 200,
-      body: '{"palettes":[{"id":"mint","kind":"hair","files":{}}]}',
-    };
-    routes["/api/pomizell/avatar-age14-runtime"] = { status: 200, body: '{"assets":{}}' };
-    await expect(fetchAvatarCatalogue()).resolves.toEqual({
-      assets: [{ id: "coat", category: "outfit", name: "코트", publishedAt: 1, layers: {} }],
-      palettes: [{ id: "mint", kind: "hair", name: "", publishedAt: 0, files: {} }],
-      age14Assets: [],
-    });
-    expect(requestsSent()).toHaveLength(3);
-  });
-
-  it("fetchAvatarCatalogue fails when one of its requests fails", async () => {
-    routes["/api/pomizell/avatar-palettes"] = { status: 502, body: '{"error":"팔레트 없음"}' };
-    await expect(fetchAvatarCatalogue()).rejects.toThrow("팔레트 없음");
   });
 
   it("checkReply posts the code and parses the state", async () => {

@@ -1,4 +1,4 @@
-import type { BubbleMessage } from "../alerts/alertBubble";
+import type { BubbleMessage } from "../bubble/bubbleMessage";
 import {
   disableAutostart,
   enableAutostart,

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import type { BubbleMessage } from "../alerts/alertBubble";
+import type { BubbleMessage } from "../bubble/bubbleMessage";
 import type { Settings } from "./settings";
 import { checkSwitchesAtStart, setAutostart, setNotifications } from "./settingsSwitches";
 

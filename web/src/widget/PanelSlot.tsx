@@ -5,24 +5,17 @@
 // panel's component. Every body gets `PanelBodyProps`: the widget's hand-over (`WidgetPanelProps`)
 // and `onClose`; the music body also gets `visible`.
 import type { ComponentType } from "react";
-import { MusicPanelBody } from "../music/MusicPanelBody";
 import {
   AlertCentreBody,
   MemoPanelBody,
+  MusicPanelBody,
   SettingsPanelBody,
   TodoPanelBody,
-} from "../panels/panelBodies";
+  type MusicPanelProps,
+  type PanelBodyProps,
+} from "./panelBodies";
 import type { OpenPanel, PanelName } from "./panels";
 import type { WidgetPanelProps } from "./widgetPanelProps";
-
-export interface PanelBodyProps {
-  widget: WidgetPanelProps;
-  onClose: () => void;
-}
-
-export interface MusicPanelProps extends PanelBodyProps {
-  visible: boolean;
-}
 
 export const panelBodies: Record<Exclude<PanelName, "playlist">, ComponentType<PanelBodyProps>> = {
   memo: MemoPanelBody,

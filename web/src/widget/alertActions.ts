@@ -1,5 +1,6 @@
 import type { Alert } from "../alerts/alert";
-import { alertToBubble, type BubbleMessage } from "../alerts/alertBubble";
+import { alertToBubble } from "../alerts/alertBubble";
+import type { BubbleMessage } from "../bubble/bubbleMessage";
 import { isCompleteAccessCode } from "../settings/settings";
 import { joinGameUrl, retryRoomLookup, type RoomLookup, type Wait } from "../server/roomCodes";
 

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Alert, AlertAction } from "../alerts/alert";
-import { isGeneralAlert, markGeneralAlertsRead } from "./alertOperations";
+import { isGeneralAlert } from "../alerts/alertCentre";
+import { markGeneralAlertsRead } from "./alertOperations";
 
 const alert = (id: string, action?: AlertAction, readAt: number | null = null): Alert => ({
   id,

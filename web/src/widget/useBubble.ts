@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { Alert } from "../alerts/alert";
-import { alertToBubble, type BubbleMessage } from "../alerts/alertBubble";
+import { alertToBubble } from "../alerts/alertBubble";
+import type { BubbleMessage } from "../bubble/bubbleMessage";
 import { clockBubble } from "../bubble/clockBubble";
 
 // The speech bubble and the mascot's expression, with their timers. A shown alert owns the

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Alert } from "../alerts/alert";
-import type { BubbleMessage } from "../alerts/alertBubble";
+import { isGeneralAlert } from "../alerts/alertCentre";
 import { countUnreadAlerts, markAlertRead, removeAlert } from "../alerts/alertHistory";
 import { avatarAge, type AvatarAge } from "../avatar/composeAge14";
 import {
@@ -9,6 +9,7 @@ import {
   type TapOverlay,
 } from "../avatar/composeAge18";
 import { useUnknownEquipmentRefresh } from "../avatar/useUnknownEquipmentRefresh";
+import type { BubbleMessage } from "../bubble/bubbleMessage";
 import { momentSpeechLines } from "../bubble/momentSpeechLines";
 import type { RecordAlert } from "../community/recording";
 import { useBgmCatalogue } from "../music/useBgmCatalogue";
@@ -39,7 +40,7 @@ import {
   performAlertAction,
   roomWaitBubble,
 } from "./alertActions";
-import { isGeneralAlert, markGeneralAlertsRead as markGeneralRead } from "./alertOperations";
+import { markGeneralAlertsRead as markGeneralRead } from "./alertOperations";
 import { togglePanel, type OpenPanel, type PanelName } from "./panels";
 import { pickTapLine, speechLinesFrom, tapLinePool } from "./tapLines";
 import { useBubble } from "./useBubble";

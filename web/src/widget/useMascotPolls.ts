@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { BackoffPoller } from "../alerts/backoffPoller";
 import { wakePollerOnActivity } from "../alerts/wakePollerOnActivity";
 import { emptyAvatarCatalogue, type AvatarCatalogue } from "../avatar/catalogue";
+import { fetchAvatarCatalogue } from "../avatar/catalogueRequest";
 import type { AgeCycle } from "../avatar/composeAge14";
 import { defaultEquipment, normalizeEquipment, type Equipment } from "../avatar/equipment";
 import { runCatalogueTask } from "../community/catalogueTask";
@@ -14,11 +15,7 @@ import {
   saveBackgroundCatalogue,
   type BackgroundCatalogue,
 } from "../scene/backgroundCatalogue";
-import {
-  fetchAvatarCatalogue,
-  fetchBackgroundCatalogue,
-  syncCommunityState,
-} from "../server/endpoints";
+import { fetchBackgroundCatalogue, syncCommunityState } from "../server/endpoints";
 
 // The two polls that feed the mascot's picture: the community sync (equipment, age cycle, scene,
 // server clock; pet and hunger alerts) and the avatar catalogue (items; shop alerts).

@@ -1,5 +1,5 @@
 import type { Alert } from "../alerts/alert";
-import type { BubbleMessage } from "../alerts/alertBubble";
+import type { BubbleMessage } from "../bubble/bubbleMessage";
 import type { BgmCatalogue } from "../music/bgmCatalogue";
 import type { Memo as StoredMemo } from "../memos/memoStore";
 import type { Settings } from "../settings/settings";

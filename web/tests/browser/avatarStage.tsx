@@ -1,7 +1,7 @@
 // A bare stage for the browser tests: the bubble over the scene and the mascot, drawn from the
 // state a test hands to window.__stage.show.
 import { createRoot } from "react-dom/client";
-import type { BubbleMessage } from "../../src/alerts/alertBubble";
+import type { BubbleMessage } from "../../src/bubble/bubbleMessage";
 import { Avatar, type AvatarProps } from "../../src/avatar/Avatar";
 import { clockBubble } from "../../src/bubble/clockBubble";
 import { SpeechBubble } from "../../src/bubble/SpeechBubble";

@@ -1,11 +1,35 @@
 import { AlertCentre } from "../alerts/AlertCentre";
 import { exportBackup, importBackup } from "../backup/backupTransfer";
 import { MemoPanel } from "../memos/MemoPanel";
+import { MusicPlayerPanel } from "../music/MusicPlayerPanel";
 import { SettingsPanel } from "../settings/SettingsPanel";
 import { TodoPanel } from "../todos/TodoPanel";
-import type { PanelBodyProps } from "../widget/PanelSlot";
+import type { WidgetPanelProps } from "./widgetPanelProps";
 
 // The panels as bodies of the widget's panel slot: each takes what it needs of the widget.
+
+export interface PanelBodyProps {
+  widget: WidgetPanelProps;
+  onClose: () => void;
+}
+
+export interface MusicPanelProps extends PanelBodyProps {
+  visible: boolean;
+}
+
+/** The music player in the widget's panel slot. */
+export function MusicPanelBody({ widget, visible, onClose }: MusicPanelProps) {
+  return (
+    <MusicPlayerPanel
+      catalog={widget.bgmCatalogue}
+      catalogReady={widget.bgmCatalogueReady}
+      volume={widget.volume}
+      visible={visible}
+      onVolume={widget.setVolume}
+      onClose={onClose}
+    />
+  );
+}
 
 export function MemoPanelBody({ widget, onClose }: PanelBodyProps) {
   return (
