@@ -29,7 +29,7 @@ const live = alert("live-1", {
 const plain = alert("other-1", { createdAt: now - 5000 });
 
 describe("the listed alerts", () => {
-  it("lists the last seven days only, newest first, with the unread counts", () => {
+  it("lists the last seven days only, newest first (a future one as made now), with the unread counts", () => {
     const history = [
       alert("old", { createdAt: now - alertRetentionMs - 1 }),
       alert("edge", { createdAt: now - alertRetentionMs }),
@@ -38,8 +38,8 @@ describe("the listed alerts", () => {
       reply,
     ];
     const { shown, unread, generalUnread } = alertCentreList(history, now);
-    expect(shown.map((entry) => entry.id)).toEqual(["read", "reply-1", "edge"]);
-    expect({ unread, generalUnread }).toEqual({ unread: 2, generalUnread: 1 });
+    expect(shown.map((entry) => entry.id)).toEqual(["future", "read", "reply-1", "edge"]);
+    expect({ unread, generalUnread }).toEqual({ unread: 3, generalUnread: 2 });
   });
 
   it("counts only reply and to-do alerts as not general", () => {

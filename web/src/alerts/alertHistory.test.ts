@@ -96,10 +96,48 @@ describe("pruneAlerts", () => {
   it.each([
     ["exactly seven days old", now - alertRetentionMs, 1],
     ["a millisecond older", now - alertRetentionMs - 1, 0],
-    ["a millisecond in the future", now + 1, 0],
+    ["a millisecond in the future", now + 1, 1],
+    ["a day in the future", now + 86_400_000, 1],
+    ["a year in the future", now + 365 * 86_400_000, 1],
     ["created now", now, 1],
   ])("keeps an alert %s: %s", (_name, createdAt, count) => {
     expect(pruneAlerts([alert({ createdAt })], now)).toHaveLength(count);
+  });
+
+  it("orders an alert dated after now as made now, keeping its own time", () => {
+    const list = [
+      alert({ id: "older", createdAt: now - 10 }),
+      alert({ id: "made-now", createdAt: now }),
+      alert({ id: "ahead", createdAt: now + 3 * 3_600_000 }),
+      alert({ id: "newer-ahead", createdAt: now + 7 * 3_600_000 }),
+    ];
+    const kept = pruneAlerts(list, now);
+    expect(kept.map((entry) => entry.id)).toEqual(["made-now", "ahead", "newer-ahead", "older"]);
+    expect(kept.find((entry) => entry.id === "ahead")?.createdAt).toBe(now + 3 * 3_600_000);
+  });
+
+  it.each([
+    ["forward three hours and back", 3 * 3_600_000, 2],
+    ["a day back", 86_400_000, 2],
+    ["six days back", 6 * 86_400_000, 2],
+  ])("loses nothing when the clock goes %s", (_name, jumpBack, count) => {
+    // Alerts made with the clock ahead, then stored and read again with the clock set back.
+    const ahead = now + jumpBack;
+    const made = [
+      alert({ id: "todo-while-ahead", kind: "todo", createdAt: ahead - 60_000 }),
+      alert({ id: "before", createdAt: now - 1_000 }),
+    ];
+    const stored = serializeAlertHistory(made, ahead);
+    const reread = parseAlertHistory(stored, now);
+    expect(reread).toHaveLength(count);
+    const later = addAlert(reread, alert({ id: "next", createdAt: now + 1 }), now + 1);
+    expect(later.map((entry) => entry.id).sort()).toEqual(["before", "next", "todo-while-ahead"]);
+  });
+
+  it("drops an alert dated after now only once it is older than seven days by the clock", () => {
+    const ahead = alert({ id: "ahead", createdAt: now + 86_400_000 });
+    expect(pruneAlerts([ahead], now + 86_400_000 + alertRetentionMs)).toHaveLength(1);
+    expect(pruneAlerts([ahead], now + 86_400_000 + alertRetentionMs + 1)).toHaveLength(0);
   });
 
   it("keeps the newest 100, newest first, one per id", () => {
@@ -135,7 +173,7 @@ describe("pruneAlerts", () => {
 });
 
 describe("list operations", () => {
-  it("addAlert sets readAt to null and refuses duplicates, invalid and out-of-window alerts", () => {
+  it("addAlert sets readAt to null and refuses duplicates, invalid and too old alerts", () => {
     const { readAt: _readAt, ...fresh } = alert({ id: "fresh" });
     const list = addAlert([alert()], fresh, now);
     expect(list.map((entry) => [entry.id, entry.readAt])).toEqual([
@@ -144,7 +182,9 @@ describe("list operations", () => {
     ]);
     expect(addAlert(list, alert({ id: "fresh", title: "again" }), now)).toEqual(list);
     expect(addAlert(list, alert({ id: "bad", title: "" }), now)).toEqual(list);
-    expect(addAlert(list, alert({ id: "future", createdAt: now + 10 }), now)).toEqual(list);
+    expect(
+      addAlert(list, alert({ id: "old", createdAt: now - alertRetentionMs - 1 }), now),
+    ).toEqual(list);
   });
 
   it.each([
@@ -156,7 +196,7 @@ describe("list operations", () => {
       alert({ id: "js", action: { type: "open-url", url: "javascript:alert(1)" } }),
       false,
     ],
-    ["a time after now", alert({ id: "future", createdAt: now + 1 }), false],
+    ["a time after now", alert({ id: "future", createdAt: now + 1 }), true],
     [
       "a time before the window",
       alert({ id: "old", createdAt: now - alertRetentionMs - 1 }),

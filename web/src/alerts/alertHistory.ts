@@ -12,6 +12,14 @@ function historyLimit(limit: number): number {
   return Number.isInteger(limit) && limit >= 1 ? Math.min(limit, largestHistory) : largestHistory;
 }
 
+/**
+ * When an alert counts as made. One dated after now (the clock was set back since) counts as
+ * made now, so a clock that jumps back never deletes the alerts it made meanwhile.
+ */
+function ageTime(alert: Alert, now: number): number {
+  return Math.min(alert.createdAt, now);
+}
+
 /** The valid alerts of the last seven days, newest first, one per id, at most `limit`. */
 export function pruneAlerts(
   list: readonly unknown[],
@@ -22,8 +30,8 @@ export function pruneAlerts(
   const seen = new Set<string>();
   return list
     .filter(isValidAlert)
-    .filter((alert) => alert.createdAt >= cutOff && alert.createdAt <= now)
-    .sort((a, b) => b.createdAt - a.createdAt)
+    .filter((alert) => ageTime(alert, now) >= cutOff)
+    .sort((a, b) => ageTime(b, now) - ageTime(a, now))
     .filter((alert) => {
       if (seen.has(alert.id)) return false;
       seen.add(alert.id);
@@ -36,11 +44,11 @@ export type NewAlert = Omit<Alert, "readAt"> & { readAt?: number | null };
 
 export interface AddedAlert {
   alerts: Alert[];
-  /** Whether the history holds the offered alert now (false: invalid, out of the window, or an id it had). */
+  /** Whether the history holds the offered alert now (false: invalid, too old, or an id it had). */
   kept: boolean;
 }
 
-/** The list with the alert in front, unless it is invalid, out of the window or already there. */
+/** The list with the alert in front, unless it is invalid, older than the window or already there. */
 export function tryAddAlert(
   list: readonly unknown[],
   alert: NewAlert,

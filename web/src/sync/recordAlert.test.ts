@@ -109,7 +109,6 @@ describe("recordAlert", () => {
 
   it.each<[string, Partial<NewAlert>]>([
     ["a blank title", { title: "   " }],
-    ["a time after now", { createdAt: now + 1 }],
     ["a time before the seven days", { createdAt: now - 604_800_001 }],
   ])("sends no notification for an alert the history refuses: %s", (_, given) => {
     const { history, sent, recorder } = setup();
