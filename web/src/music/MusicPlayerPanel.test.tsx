@@ -186,6 +186,50 @@ describe("MusicPlayerPanel", () => {
     expect(plays).toBe(1);
   });
 
+  const button = (label: string) => container.querySelector(`button[aria-label="${label}"]`);
+
+  it.each<[string, () => Promise<void>]>([
+    [
+      "the built-in list settles (no server list, or none with a valid track)",
+      async () => {
+        await render({ catalogReady: true, volume: 0.45 });
+      },
+    ],
+    [
+      "play is pressed before any list arrives",
+      async () => {
+        await click(button("재생"));
+      },
+    ],
+    [
+      "the server's list arrives",
+      async () => {
+        await render({ catalog: server, catalogReady: true, volume: 0.45 });
+      },
+    ],
+    [
+      "the server's list arrives and the next track is chosen",
+      async () => {
+        await render({ catalog: server, catalogReady: true, volume: 0.45 });
+        await click(button("다음 곡"));
+      },
+    ],
+    [
+      "a stored track with a stored volume of 2 resumes",
+      async () => {
+        localStorage.setItem(bgmPlayerStorageKey, JSON.stringify({ trackId: "bgm-02", volume: 2 }));
+        await render({ catalogReady: true, volume: 0.45 });
+        loadMetadata(120);
+      },
+    ],
+  ])("plays at the settings' volume when %s", async (_name, step) => {
+    await render({ catalogReady: false, volume: 0.45 });
+    await step();
+    expect(audio()?.volume).toBe(0.45);
+    await render({ catalogReady: true, volume: 0.2 });
+    expect(audio()?.volume).toBe(0.2);
+  });
+
   it("is hidden from assistive technology while its panel is closed", async () => {
     await render({ visible: false });
     const panel = container.querySelector("section")!;

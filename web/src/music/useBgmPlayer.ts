@@ -4,7 +4,7 @@ import {
   useMemo,
   useRef,
   useState,
-  type RefObject,
+  type RefCallback,
   type SyntheticEvent,
 } from "react";
 import { pageStorage } from "../storage/pageStorage";
@@ -62,7 +62,17 @@ export interface BgmPlayerOptions {
 export function useBgmPlayer({ catalog, catalogReady, volume }: BgmPlayerOptions) {
   const tracks = catalog.tracks;
   const storage = pageStorage();
-  const audioRef = useRef<HTMLAudioElement>(null);
+  const audioRef = useRef<HTMLAudioElement | null>(null);
+  const audioVolume = Math.min(1, Math.max(0, volume));
+  // The element takes the settings' volume as it appears, whatever state the player is in, so it
+  // never plays at the browser's own full volume first; a new volume attaches it again.
+  const attachAudio = useCallback<RefCallback<HTMLAudioElement>>(
+    (element) => {
+      audioRef.current = element;
+      if (element) element.volume = audioVolume;
+    },
+    [audioVolume],
+  );
 
   const [initial] = useState(() => {
     const stored = loadBgmPlayerState(storage, defaultModeFor(catalog.playbackMode), volume);
@@ -177,9 +187,8 @@ export function useBgmPlayer({ catalog, catalogReady, volume }: BgmPlayerOptions
   }, [ready, trackId, trackSrc]);
 
   useEffect(() => {
-    if (audioRef.current) audioRef.current.volume = Math.min(1, Math.max(0, volume));
     if (stored.current.volume !== volume) store({ volume });
-  }, [volume, store, track]);
+  }, [volume, store]);
 
   const pause = useCallback(() => {
     wantsToPlay.current = false;
@@ -385,5 +394,5 @@ export function useBgmPlayer({ catalog, catalogReady, volume }: BgmPlayerOptions
     toggleFavoriteOnly,
     toggleFavorite,
   };
-  return { audioRef: audioRef as RefObject<HTMLAudioElement>, player };
+  return { audioRef: attachAudio, player };
 }
