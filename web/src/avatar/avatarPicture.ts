@@ -106,14 +106,17 @@ function faceImages(composition: Age14Composition): string[] {
   return composition.closedEyesSrc ? [...face, composition.closedEyesSrc] : face;
 }
 
-const wornByCategory: Record<string, (equipment: Equipment, id: string) => Equipment> = {
-  skin: (equipment, skin) => ({ ...equipment, skin }),
-  hairStyle: (equipment, hairStyle) => ({ ...equipment, hairStyle }),
-  blush: (equipment, blush) => ({ ...equipment, blush }),
-  outfit: (equipment, outfit) => ({ ...equipment, outfit }),
-  hairAccessory: (equipment, hairAccessory) => ({ ...equipment, hairAccessory }),
-  special: (equipment, id) => ({ ...equipment, special: [id], bubbleGum: "none" }),
-};
+type Wear = (equipment: Equipment, id: string) => Equipment;
+
+// Keyed by the server's category text, so a map: "constructor" or "toString" finds nothing.
+const wornByCategory: ReadonlyMap<string, Wear> = new Map<string, Wear>([
+  ["skin", (equipment, skin) => ({ ...equipment, skin })],
+  ["hairStyle", (equipment, hairStyle) => ({ ...equipment, hairStyle })],
+  ["blush", (equipment, blush) => ({ ...equipment, blush })],
+  ["outfit", (equipment, outfit) => ({ ...equipment, outfit })],
+  ["hairAccessory", (equipment, hairAccessory) => ({ ...equipment, hairAccessory })],
+  ["special", (equipment, id) => ({ ...equipment, special: [id], bubbleGum: "none" })],
+]);
 
 /**
  * The addresses each catalogue item would be drawn from, were it worn with the rest of the
@@ -124,7 +127,7 @@ function adultItemImages(inputs: PictureInputs): string[] {
   const { equipped, assets, palettes } = inputs;
   const shown = new Set(composeAge18Layers(equipped, assets, palettes).map((layer) => layer.src));
   return assets.flatMap((asset) => {
-    const wear = wornByCategory[asset.category];
+    const wear = wornByCategory.get(asset.category);
     if (wear) {
       return composeAge18Layers(wear(equipped, asset.id), assets, palettes)
         .map((layer) => layer.src)

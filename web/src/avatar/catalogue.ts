@@ -95,17 +95,25 @@ function entriesOf(value: unknown): [string, unknown][] {
   return isFields(value) ? Object.entries(value) : [];
 }
 
+/**
+ * An empty map keyed by the server's text. Without a prototype, a slot, style or category named
+ * "constructor" or "__proto__" is an ordinary key, and a lookup of one that is absent finds nothing.
+ */
+function serverKeyed<T>(): Record<string, T> {
+  return Object.create(null) as Record<string, T>;
+}
+
 function layerPaths(value: unknown): LayerPaths {
-  const paths: LayerPaths = {};
+  const paths = serverKeyed<string>();
   for (const [slot, path] of entriesOf(value))
     if (typeof path === "string" && path !== "") paths[slot] = path;
   return paths;
 }
 
 function paletteFiles(value: unknown): AvatarPalette["files"] {
-  const files: AvatarPalette["files"] = {};
+  const files = serverKeyed<Record<string, boolean>>();
   for (const [style, slots] of entriesOf(value)) {
-    const marks: Record<string, boolean> = {};
+    const marks = serverKeyed<boolean>();
     for (const [slot, mark] of entriesOf(slots)) if (typeof mark === "boolean") marks[slot] = mark;
     files[style] = marks;
   }
@@ -113,7 +121,7 @@ function paletteFiles(value: unknown): AvatarPalette["files"] {
 }
 
 function sourceEquipment(value: unknown): Age14Asset["sourceEquipment"] {
-  const sources: Age14Asset["sourceEquipment"] = {};
+  const sources = serverKeyed<string | string[]>();
   for (const [category, ids] of entriesOf(value)) {
     if (typeof ids === "string") sources[category] = ids;
     else if (Array.isArray(ids)) sources[category] = ids.filter((id) => typeof id === "string");

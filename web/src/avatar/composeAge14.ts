@@ -47,11 +47,24 @@ export const age14Slots = [
   "specialTop",
 ] as const satisfies readonly LayerSlot[];
 
-export const age14Aliases: Readonly<Record<string, Readonly<Record<string, string>>>> = {
-  skin: { "base-skin-white": "14-base-skin-white", "base-skin-tan": "14-base-skin-tan" },
-  outfit: { "lavender-casual": "basic-clo", "onepiece01-coral": "14-clo-coral-onepiece" },
-  hairStyle: { "0827-05-hair": "0827-05-front-hair" },
-};
+/** Equipped id → young piece id, by category; the ids are the server's text, hence maps. */
+export const age14Aliases: ReadonlyMap<string, ReadonlyMap<string, string>> = new Map([
+  [
+    "skin",
+    new Map([
+      ["base-skin-white", "14-base-skin-white"],
+      ["base-skin-tan", "14-base-skin-tan"],
+    ]),
+  ],
+  [
+    "outfit",
+    new Map([
+      ["lavender-casual", "basic-clo"],
+      ["onepiece01-coral", "14-clo-coral-onepiece"],
+    ]),
+  ],
+  ["hairStyle", new Map([["0827-05-hair", "0827-05-front-hair"]])],
+]);
 
 export const age14Pieces = {
   basicEyes: "14-basic-eyes",
@@ -125,7 +138,7 @@ export function resolveAge14Asset(
   id: string,
   adult: readonly AvatarAsset[] = [],
 ): Age14Asset | undefined {
-  const alias = age14Aliases[category]?.[id] ?? id;
+  const alias = age14Aliases.get(category)?.get(id) ?? id;
   const candidates = pieces.filter((piece) => piece.category === category);
   const adultAsset = adult.find((asset) => asset.category === category && asset.id === id);
   const name = normalisedName(adultAsset?.name ?? "");

@@ -67,6 +67,18 @@ describe("a pass of the catalogue poll", () => {
     ]);
   });
 
+  it.each(["constructor", "__proto__", "toString"])(
+    "titles the alert of a server category named %s with that name",
+    async (category) => {
+      const item = { ...outfit("odd", now - day), category };
+      const { pass, recording } = run(catalogue([item]), { seenShopUpdateIds: [] });
+      await pass;
+      expect(recording.recorded.map((entry) => entry.alert.title)).toEqual([
+        `신상 아이템(${category})이 업데이트 됐어요!`,
+      ]);
+    },
+  );
+
   it("fails when a request fails, before changing anything", async () => {
     const { pass, lists } = run(new Error("down"));
     await expect(pass).rejects.toThrow();

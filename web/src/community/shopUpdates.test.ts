@@ -134,6 +134,13 @@ describe("new shop items", () => {
     expect(shopUpdateTitle(category)).toBe(title);
   });
 
+  it.each(["constructor", "__proto__", "toString", "hasOwnProperty", "valueOf"])(
+    "titles a category named %s with the name itself, never with something inherited",
+    (category) => {
+      expect(shopUpdateTitle(category)).toBe(`신상 아이템(${category})이 업데이트 됐어요!`);
+    },
+  );
+
   it.each([
     ["a publication in the future", 100 * day + 5, 100 * day],
     ["one older than seven days", 10 * day, 93 * day],

@@ -24,15 +24,17 @@ export interface ShopUpdateDiff {
   groups: ShopUpdateGroup[];
 }
 
-export const shopCategoryLabels: Readonly<Record<string, string>> = {
-  outfit: "의상",
-  hairStyle: "헤어",
-  hairAccessory: "헤어 악세사리",
-  blush: "볼터치",
-  special: "특수",
-  hairColor: "헤어 컬러",
-  lens: "렌즈 컬러",
-};
+// A map, not an object: the category is the server's text, and a name such as "constructor" must
+// find no label rather than something inherited.
+export const shopCategoryLabels: ReadonlyMap<string, string> = new Map([
+  ["outfit", "의상"],
+  ["hairStyle", "헤어"],
+  ["hairAccessory", "헤어 악세사리"],
+  ["blush", "볼터치"],
+  ["special", "특수"],
+  ["hairColor", "헤어 컬러"],
+  ["lens", "렌즈 컬러"],
+]);
 
 const categoriesWithoutItems = new Set(["skin", "eyes", "mouth"]);
 
@@ -114,7 +116,7 @@ export function diffShopUpdates(
 }
 
 export function shopUpdateTitle(category: string): string {
-  return `신상 아이템(${shopCategoryLabels[category] ?? category})이 업데이트 됐어요!`;
+  return `신상 아이템(${shopCategoryLabels.get(category) ?? category})이 업데이트 됐어요!`;
 }
 
 export function shopUpdateBody(group: ShopUpdateGroup): string {
