@@ -246,6 +246,44 @@ describe("composeAge14Layers", () => {
     ]);
   });
 
+  it.each([
+    [
+      "its own special back",
+      { specialBack: "/y/p-sb.png", accessoryBack: "/y/p-ab.png" },
+      {},
+      ["specialBack /y/p-sb.png", "accessoryBack /y/p-ab.png"],
+    ],
+    [
+      "a back image that served as its special back",
+      { accessoryBack: "/y/p-ab.png" },
+      { specialBack: "/a/phone-back.png" },
+      ["specialBack /y/p-ab.png", "accessoryBack /y/p-ab.png"],
+    ],
+    [
+      "a back image beside an adult item that has its own back",
+      { accessoryBack: "/y/p-ab.png" },
+      { specialBack: "/a/phone-back.png", accessoryBack: "/a/phone-ab.png" },
+      ["accessoryBack /y/p-ab.png"],
+    ],
+  ])(
+    "draws every phone layer but the special back, with %s",
+    (_name, layers, adultLayers, drawn) => {
+      const phone = piece("special", "phone-mint", layers, { sourceAge18Id: "phone-mint" });
+      const young = composeAge14Layers(
+        wearing({ special: ["phone-mint"] }),
+        [...pieces, phone],
+        [],
+        "idle",
+        undefined,
+        [adult("special", "phone-mint", "", adultLayers)],
+      );
+      const phoneLayers = young.layers.filter((layer) => path(layer.src).startsWith("/y/p-"));
+      expect(phoneLayers.map((layer) => `${layer.slot} ${path(layer.src)}`)).toEqual(drawn);
+      const afterHairBack = young.layers.findIndex((layer) => layer.slot === "hairBack") + 1;
+      expect(young.layers[afterHairBack]?.slot).toBe("accessoryBack");
+    },
+  );
+
   it("has no eyes without any eyes piece", () => {
     const young = composeAge14Layers(defaultEquipment, body, []);
     expect(young.layers.some((layer) => layer.slot === "eyes")).toBe(false);

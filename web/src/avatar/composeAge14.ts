@@ -300,7 +300,8 @@ export function composeAge14Layers(
       if (slot === "hairBack") {
         for (const phoneSlot of drawnSlots) {
           for (const phone of phones) {
-            const path = layerOf(phone, phoneSlot);
+            // Every layer but the special back, also a back image that served as that.
+            const path = phone.layers[phoneSlot];
             if (path !== undefined) emit("accessoryBack", path);
           }
         }

@@ -124,10 +124,30 @@ describe("composeAge18Layers", () => {
       "?kind=hair&id=custom-sky&styleId=long-wave&slot=hairBack&revision=p1&renderVersion=7&sourceRevision=static",
     );
     expect(back.fallbackSrc).toBe(`${root}/hair/long-wave/cocoa-brown/hair_back.png`);
-    // The front slot is not covered by the palette: the plain style still has its static image.
-    expect(srcOf(layers, "hairFront")).toEqual([
-      `${root}/hair/long-wave/custom-sky/hair_front.png`,
-    ]);
+    // The palette does not mark the front slot: no front hair at all.
+    expect(srcOf(layers, "hairFront")).toEqual([]);
+  });
+
+  it.each([
+    ["marks only the back", { hairBack: true }, ["hairBack"]],
+    ["marks only the front", { hairFront: true }, ["hairFront"]],
+    ["marks both", { hairBack: true, hairFront: true }, ["hairBack", "hairFront"]],
+    ["marks the front false", { hairBack: true, hairFront: false }, ["hairBack"]],
+    ["marks nothing", {}, []],
+  ])("draws the hair of a palette that %s only in the slots it marks", (_name, marks, slots) => {
+    const hair = palette("hair", "pink", { files: { "long-wave": marks } });
+    const layers = composeAge18Layers(wearing({ hairColor: "pink" }), [], [hair]);
+    const hairLayers = layers.filter((layer) => layer.slot.startsWith("hair"));
+    expect(hairLayers.map((layer) => layer.slot)).toEqual(slots);
+    for (const layer of hairLayers) {
+      expect(query(layer.src)).toMatchObject({ kind: "hair", id: "pink", slot: layer.slot });
+    }
+  });
+
+  it("draws a plain style's static front hair when there is no hair palette", () => {
+    const lens = palette("lens", "plum");
+    const layers = composeAge18Layers(wearing({ hairColor: "pink" }), [], [lens]);
+    expect(srcOf(layers, "hairFront")).toEqual([`${root}/hair/long-wave/rose-pink/hair_front.png`]);
   });
 
   it("takes the render versions and revisions of the palette and the style asset", () => {

@@ -223,8 +223,7 @@ function hairLayer(
       hairColor: hair.colourFolder,
       hairRenderVersion: style?.hairColorRenderVersion ?? "3",
     });
-  } else {
-    // A plain style always has its static image, also beside a palette that does not cover it.
+  } else if (!palette) {
     path = staticImage;
   }
   list.emit(slot, path, own ?? safeStatic);

@@ -619,6 +619,10 @@ describe("the panel styles", () => {
       doneOpacity,
     );
     expect(await style(page, ".todo-copy strong", "text-decoration-line")).toBe("line-through");
+    expect(await style(page, ".todo-delete", "color")).toBe("rgb(207, 76, 144)");
+    expect(await style(page, ".todo-delete", "font-size")).toBe("15px");
+    expect(await style(page, ".todo-delete", "border-top-width")).toBe("0px");
+    await screenshot(page, `web-todo-list-done-${userAgent ? "windows" : "other"}`);
 
     await dock(page, "설정").click();
     const on = '.pixel-toggle[data-on="true"]';
