@@ -10,5 +10,5 @@ scripts=(web "tests/**/*.{mjs,js}" "bench/**/*.mjs" "host/shell/scripts/*.js")
   "$prettier" --config web/.prettierrc.json --ignore-path web/.prettierignore --check "${scripts[@]}"
   exit 1
 }
-# The page's lint rules (TypeScript, React hooks, and the host door and server layering).
+# The page's lint rules (TypeScript, React hooks, the layers, the host door and the React-free server rules).
 (cd web && node_modules/.bin/eslint --max-warnings 0 .)

@@ -1,6 +1,8 @@
-// Lint rules of the page. Besides the usual TypeScript and React hooks rules, two rules keep the
-// page's layers apart: web/src/host/ is the only door to the host (the bridge module is its public
-// face and window.__POMIZELL_IPC__ is touched nowhere else), and the server rules import no React.
+// Lint rules of the page. Besides the usual TypeScript and React hooks rules, these keep the
+// page's layers apart: a folder imports only from its own layer and the layers below it (the table
+// in README.md), web/src/host/ is the only door to the host (the bridge module is its public face
+// and window.__POMIZELL_IPC__ is touched nowhere else), and the server rules import no React.
+import { readdirSync } from "node:fs";
 import js from "@eslint/js";
 import { createNodeResolver, importX } from "eslint-plugin-import-x";
 import reactHooks from "eslint-plugin-react-hooks";
@@ -9,6 +11,57 @@ import tseslint from "typescript-eslint";
 
 const hostDoorMessage =
   "The host is reached through src/host/bridge.ts only; add what you need there.";
+
+// The page's layers, from the ground up: the folders of src/ (and its entry files) in each.
+const pageLayers = [
+  { layer: "ground", places: ["config", "storage"] },
+  { layer: "host door", places: ["host"] },
+  { layer: "server door", places: ["server"] },
+  { layer: "panel pieces", places: ["panels"] },
+  {
+    layer: "features",
+    places: [
+      "alerts",
+      "avatar",
+      "bubble",
+      "memos",
+      "music",
+      "notifications",
+      "scene",
+      "settings",
+      "todos",
+      "update",
+    ],
+  },
+  { layer: "joining features", places: ["backup", "community", "sync"] },
+  { layer: "widget", places: ["widget"] },
+  { layer: "entry", places: ["app", "main.tsx"] },
+];
+// Test helpers stand beside the layers: any test may use them.
+const besideTheLayers = ["testing"];
+
+const sourceFolder = `${import.meta.dirname}/src`;
+const placed = new Set([...pageLayers.flatMap(({ places }) => places), ...besideTheLayers]);
+const unplaced = readdirSync(sourceFolder, { withFileTypes: true })
+  .filter((entry) => entry.isDirectory() && !placed.has(entry.name))
+  .map((entry) => entry.name);
+if (unplaced.length > 0) {
+  throw new Error(
+    `Place src/${unplaced.join(", src/")} in a layer of eslint.config.js and README.md`,
+  );
+}
+
+// Each layer may not import from any layer above it.
+const layerZones = pageLayers.slice(0, -1).map(({ layer, places }, index) => {
+  const above = pageLayers.slice(index + 1);
+  return {
+    target: places.map((place) => `./src/${place}`),
+    from: above.flatMap((higher) => higher.places.map((place) => `./src/${place}`)),
+    message: `The ${layer} layer imports only from itself and the layers below it (${above
+      .map((higher) => higher.layer)
+      .join(", ")} stand above it); see the table of layers in README.md.`,
+  };
+});
 
 export default tseslint.config(
   { ignores: ["node_modules/", "../dist/", "dist/"] },
@@ -46,6 +99,7 @@ export default tseslint.config(
       "import-x/no-restricted-paths": [
         "error",
         {
+          basePath: import.meta.dirname,
           zones: [
             {
               target: ["./src/!(host|testing)/**/*", "./src/*"],
@@ -53,6 +107,7 @@ export default tseslint.config(
               except: ["./bridge.ts"],
               message: hostDoorMessage,
             },
+            ...layerZones,
           ],
         },
       ],

@@ -2,8 +2,8 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { TodoPanel } from "../todos/TodoPanel";
-import type { TodoItem } from "../todos/todoStore";
+import { TodoPanel } from "./TodoPanel";
+import type { TodoItem } from "./todoStore";
 
 declare global {
   var IS_REACT_ACT_ENVIRONMENT: boolean | undefined;
