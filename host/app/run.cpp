@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/setup_app.h"
+#include "app/update_facilities.h"
 #include "commands/invoke_dispatch.h"
 #include "common/startup_trace.h"
 #include "layout/window_layout_debouncer.h"
@@ -55,6 +56,12 @@ int run_with(RunDependencies dependencies) {
   builder->add_facility(shell::Facility::kUrlOpener);
   builder->add_facility(shell::Facility::kAutostart);
   builder->add_facility(shell::Facility::kSecretStore);
+  // The restart and updater commands need no backend: the host builds them itself.
+  auto updates = std::make_shared<UpdateFacilities>();
+  builder->on_page_calls(
+      [updates](shell::App& app, const config::AppContext& context, shell::PageCalls& calls) {
+        updates->add_page_calls(app, context, calls);
+      });
 
   // 5. Hooks: the command dispatcher, the setup hook, the window-event hook.
   auto pools = std::make_shared<commands::TaskPools>();
@@ -81,6 +88,7 @@ int run_with(RunDependencies dependencies) {
   // 7. and 8. The application and its event loop, until it exits.
   Result<int> exit_code = builder->run(std::move(*outcome.context));
   stop_background_work(*http_state, *pools);
+  updates->finish(errors);
   if (!exit_code) return fatal(errors, "error while running Pomizell: " + exit_code.error());
   return *exit_code;
 }

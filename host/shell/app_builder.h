@@ -1,6 +1,7 @@
 // What the host registers with the shell before the event loop starts.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,14 @@
 
 namespace pomizell::shell {
 
-// The shell facilities the host can switch on, each with its defaults.
+class PageCalls;
+
+// Adds the page calls of facilities that the host builds itself, on no backend, to the shell's
+// page-call table. Runs once on the UI thread, when the table is built, before the event loop.
+using PageCallsHook = std::function<void(App&, const config::AppContext&, PageCalls&)>;
+
+// The shell facilities the host can switch on, each with its defaults. The commands of process
+// restart and the updater are built by the host itself and added through on_page_calls.
 enum class Facility {
   kNotifications,
   kProcessRestart,
@@ -34,6 +42,7 @@ class AppBuilder {
   virtual void on_invoke(InvokeHandler handler) = 0;
   virtual void on_setup(SetupHook hook) = 0;
   virtual void on_window_event(WindowEventHook hook) = 0;
+  virtual void on_page_calls(PageCallsHook hook) = 0;
 
   // Builds the application from the context and runs its event loop on this thread until the
   // application exits; answers the exit code, or the shell's text when it cannot be built.

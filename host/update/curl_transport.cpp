@@ -1,6 +1,9 @@
 #include <curl/curl.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include "update/update_transport.h"
 
@@ -13,7 +16,11 @@ struct CurlEasyCleanup {
 struct CurlSlistFree {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct CurlMultiCleanup {
+  void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
 using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
+using CurlMulti = std::unique_ptr<CURLM, CurlMultiCleanup>;
 using CurlSlist = std::unique_ptr<curl_slist, CurlSlistFree>;
 
 constexpr long kConnectTimeoutSeconds = 15;
@@ -22,6 +29,8 @@ constexpr long kCheckTimeoutSeconds = 30;
 constexpr long kLowSpeedBytes = 1;
 constexpr long kLowSpeedSeconds = 30;
 constexpr long kMaxRedirects = 5;
+// How long one wait for the sockets may last; a stop wakes it at once.
+constexpr int kPollMilliseconds = 1000;
 
 struct TextBody {
   std::string text;
@@ -98,11 +107,14 @@ class CurlTransport final : public UpdateTransport {
     curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT, kCheckTimeoutSeconds);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, write_text);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
-    if (curl_easy_perform(easy.get()) != CURLE_OK || body.too_long) {
-      return fail(std::string(kUnreachableText));
-    }
+    CURLcode code = perform(easy.get());
     FetchedText fetched;
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &fetched.status);
+    if (body.too_long) {
+      fetched.over_limit = true;
+      return fetched;
+    }
+    if (code != CURLE_OK) return fail(std::string(kUnreachableText));
     fetched.body = std::move(body.text);
     return fetched;
   }
@@ -119,14 +131,59 @@ class CurlTransport final : public UpdateTransport {
     curl_easy_setopt(easy.get(), CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, write_download);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &state);
-    CURLcode code = curl_easy_perform(easy.get());
+    CURLcode code = perform(easy.get());
     // An empty body never reaches the write callback.
     if (code == CURLE_OK && !state.started) return fail(std::string(kDownloadFailedText));
     if (code != CURLE_OK || state.refused) return fail(std::string(kDownloadFailedText));
     return {};
   }
 
+  void stop() override {
+    std::lock_guard lock(active_mutex_);
+    stopped_ = true;
+    for (CURLM* multi : active_) curl_multi_wakeup(multi);
+  }
+
  private:
+  // Runs one transfer through a multi handle of its own, so that `stop` can wake its wait.
+  CURLcode perform(CURL* easy) {
+    CurlMulti multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
+    {
+      std::lock_guard lock(active_mutex_);
+      if (stopped_) {
+        curl_multi_remove_handle(multi.get(), easy);
+        return CURLE_ABORTED_BY_CALLBACK;
+      }
+      active_.insert(multi.get());
+    }
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    while (!stopped_) {
+      int running = 0;
+      if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      if (running == 0) {
+        int left = 0;
+        CURLMsg* message = curl_multi_info_read(multi.get(), &left);
+        result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result
+                                                                    : CURLE_FAILED_INIT;
+        break;
+      }
+      if (curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+    }
+    {
+      std::lock_guard lock(active_mutex_);
+      active_.erase(multi.get());
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return result;
+  }
+
   CurlEasy prepare(const std::string& url, CurlSlist& resolve) const {
     CurlEasy easy(curl_easy_init());
     if (!easy) return nullptr;
@@ -155,6 +212,9 @@ class CurlTransport final : public UpdateTransport {
   }
 
   CurlTransportOptions options_;
+  std::mutex active_mutex_;
+  std::set<CURLM*> active_;  // the multi handles of the transfers under way
+  std::atomic<bool> stopped_ = false;
 };
 
 }  // namespace

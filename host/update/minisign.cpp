@@ -96,20 +96,25 @@ Result<MinisignSignature> read_signature(std::string_view base64_file) {
   return signature;
 }
 
-Status verify_signature(const MinisignPublicKey& key, const MinisignSignature& signature,
-                        const Blake2bDigest& digest) {
+Status verify_trusted_comment(const MinisignPublicKey& key, const MinisignSignature& signature) {
   if (!sodium_ready()) return fail(std::string(kBadSignatureText));
   if (!signature.prehashed) return fail(std::string(kLegacySignatureText));
   if (signature.key_id != key.key_id) return fail(std::string(kWrongKeyText));
-  if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
-                                  key.key.data()) != 0) {
-    return fail(std::string(kBadSignatureText));
-  }
   std::vector<uint8_t> signed_comment(signature.signature.begin(), signature.signature.end());
   signed_comment.insert(signed_comment.end(), signature.trusted_comment.begin(),
                         signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), signed_comment.data(),
                                   signed_comment.size(), key.key.data()) != 0) {
+    return fail(std::string(kBadSignatureText));
+  }
+  return {};
+}
+
+Status verify_signature(const MinisignPublicKey& key, const MinisignSignature& signature,
+                        const Blake2bDigest& digest) {
+  if (Status comment = verify_trusted_comment(key, signature); !comment) return comment;
+  if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
+                                  key.key.data()) != 0) {
     return fail(std::string(kBadSignatureText));
   }
   return {};

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "update/update_texts.h"
 
 namespace pomizell::update {
 
@@ -31,17 +32,14 @@ struct MinisignSignature {
   std::array<uint8_t, 64> global_signature{};
 };
 
-inline constexpr std::string_view kUnsignedUpdateText = "서명이 없는 업데이트는 설치하지 않아요.";
-inline constexpr std::string_view kBadSignatureText = "업데이트 서명이 올바르지 않아요.";
-inline constexpr std::string_view kWrongKeyText = "업데이트 서명의 키가 설정된 공개 키와 달라요.";
-inline constexpr std::string_view kLegacySignatureText =
-    "옛 방식으로 서명된 업데이트는 설치하지 않아요.";
-inline constexpr std::string_view kBadPublicKeyText = "업데이트 공개 키가 올바르지 않아요.";
-
 // The configured key: the Base64 form of a two-line public-key file.
 Result<MinisignPublicKey> read_public_key(std::string_view base64_file);
 // A signature as an update offers it: the Base64 form of the four-line signature file.
 Result<MinisignSignature> read_signature(std::string_view base64_file);
+
+// Checks the key id and the global signature over the signature and the trusted comment: whether
+// the trusted comment can be believed, before the file is at hand. A legacy signature is refused.
+Status verify_trusted_comment(const MinisignPublicKey& key, const MinisignSignature& signature);
 
 // Checks the key id, the file's signature over its digest and the global signature over the
 // signature and the trusted comment. A legacy signature is refused.

@@ -6,10 +6,9 @@
 #include <filesystem>
 
 #include "common/result.h"
+#include "update/update_texts.h"
 
 namespace pomizell::update {
-
-inline constexpr std::string_view kRestartFailedText = "프로그램을 다시 시작하지 못했어요.";
 
 // The path of the running executable, taken at start-up: once an install has renamed a new file
 // over it, the running image no longer has a name of its own.

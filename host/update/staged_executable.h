@@ -1,17 +1,33 @@
-// A new executable written beside the one it replaces and put in its place in one rename. The
-// file is private and not executable until `commit`; dropped uncommitted, it is removed. One
+// A new executable written beside the one it replaces and put in its place in one rename. Both
+// files are reached through the folder opened once and checked: the folder and the executable
+// must belong to the user the program runs as and be writable by nobody else. The staged file is
+// private, not executable and locked while it is written; dropped uncommitted, it is removed. A
+// run that ended without dropping it (a kill) leaves it for `remove_stale_staged_files`. One
 // thread at a time.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "common/result.h"
+#include "update/unique_fd.h"
+#include "update/update_texts.h"
 
 namespace pomizell::update {
 
-inline constexpr std::string_view kInstallFailedText = "업데이트를 설치하지 못했어요.";
+// Staged files are named this prefix and six letters or digits, e.g. "pomizell.update-Q3x9Zk".
+inline constexpr std::string_view kStagedNamePrefix = "pomizell.update-";
+inline constexpr size_t kStagedNameSuffixLength = 6;
+
+bool is_staged_name(std::string_view name);
+
+// The mode the installed file gets: 0755, masked by the permission bits of the file it replaces.
+mode_t installed_mode(mode_t replaced_mode);
 
 class StagedExecutable {
  public:
@@ -22,19 +38,27 @@ class StagedExecutable {
   ~StagedExecutable();
 
   Status write(std::span<const uint8_t> bytes);
-  // Flushes the file to disk, gives it the target's permissions and renames it over the target.
+  // Flushes the file to disk, gives it the installed mode and renames it over the target.
   Status commit();
 
-  const std::filesystem::path& path() const { return path_; }
+  // The staged file's name in the target's folder.
+  const std::string& name() const { return name_; }
 
  private:
-  StagedExecutable(std::filesystem::path target, std::filesystem::path path, int fd);
+  StagedExecutable(UniqueFd folder, std::string target_name, std::string name, UniqueFd file);
+  bool still_named_here() const;
   void discard();
 
-  std::filesystem::path target_;
-  std::filesystem::path path_;
-  int fd_ = -1;
+  UniqueFd folder_;
+  std::string target_name_;
+  std::string name_;
+  UniqueFd file_;
   bool committed_ = false;
 };
+
+// Removes the staged files that earlier runs left beside `target`: only names of the staged
+// pattern, only regular files of the running user, only in that folder, never through a link, and
+// never one that a running install still holds.
+void remove_stale_staged_files(const std::filesystem::path& target);
 
 }  // namespace pomizell::update

@@ -1,13 +1,18 @@
-// The page's updater commands: "check" answers the offered build (or null) and keeps it under a
-// number; "download_and_install" installs the build of that number and reports its progress to
-// the calling window as "shell:updater/progress". Each call runs on a thread of its own and is
-// answered from there; callable from any thread.
+// The page's updater commands: "check" answers the offered build (or null) and keeps it as the
+// latest offer under a number; "download_and_install" installs the latest offer by that number and
+// reports its progress to the calling windows as "shell:updater/progress". One worker thread runs
+// one check or one install at a time: a check while a check runs, or an install of the same offer
+// while it installs, is answered by the one under way; anything else meanwhile fails with a text.
+// Callable from any thread.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "shell/shell.h"
 #include "update/updater.h"
@@ -30,14 +35,38 @@ class UpdateCommands {
   void download_and_install(const shell::Json& args, shell::WindowPtr window,
                             std::shared_ptr<shell::Responder> responder);
 
+  // True once no check or install runs, false when one still runs after `limit`.
+  bool wait_until_idle(std::chrono::milliseconds limit);
+  // Ends the work under way (an install removes its staged file), fails every later call, and
+  // waits up to `limit` for the worker to end.
+  void stop(std::chrono::milliseconds limit);
+
  private:
-  struct Offers {
-    std::mutex mutex;
-    uint64_t next_rid = 1;
-    std::map<uint64_t, OfferedUpdate> by_rid;
+  enum class Job { kNone, kCheck, kInstall };
+  struct Offer {
+    uint64_t rid = 0;
+    OfferedUpdate update;
   };
+  // Shared with the worker thread, which may outlive this object.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable idle;
+    Job job = Job::kNone;
+    int workers = 0;  // threads still running, the last one possibly just answering
+    bool stopped = false;
+    uint64_t installing_rid = 0;
+    std::vector<std::shared_ptr<shell::Responder>> waiting;
+    // Weak: a window closed meanwhile is not kept alive by the worker.
+    std::vector<std::weak_ptr<shell::Window>> progress_windows;
+    uint64_t next_rid = 1;
+    std::optional<Offer> latest;
+  };
+
+  // Under the lock: starts `work` as the job on the worker; false when no thread could be made.
+  bool start_job(Job job, std::function<void()> work);
+
   std::shared_ptr<Updater> updater_;
-  std::shared_ptr<Offers> offers_ = std::make_shared<Offers>();
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace pomizell::update

@@ -1,44 +1,22 @@
 #include "update/update_manifest.h"
 
-#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "common/json_reader.h"
+#include "update/update_texts.h"
 
 namespace pomizell::update {
 namespace {
 
 using Json = nlohmann::json;
 
-constexpr size_t kMaxDepth = 8;
+constexpr int kMaxDepth = 8;
 constexpr size_t kMaxUrl = 2048;
 constexpr size_t kMaxSignature = 4096;
 constexpr size_t kMaxDate = 64;
 constexpr size_t kMaxNotes = 8192;
-constexpr const char* kBadManifestText = "업데이트 정보를 읽지 못했어요.";
-constexpr const char* kNoPlatformText = "이 플랫폼에 맞는 업데이트 파일이 없어요.";
 
-// Depth counted before parsing, so a deeply nested answer never reaches the parser's recursion.
-bool depth_within(std::string_view body, size_t limit) {
-  size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (char c : body) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > limit) return false;
-    } else if (c == '}' || c == ']') {
-      if (depth > 0) --depth;
-    }
-  }
-  return true;
-}
+Failure bad_manifest() { return fail(std::string(kBadManifestText)); }
 
 // An optional text member: absent is empty; present it must be a text within the limit.
 bool optional_text(const Json& object, const char* key, size_t limit, std::string& out) {
@@ -62,34 +40,51 @@ std::string_view current_platform_key() {
 }
 
 Result<UpdateManifest> read_update_manifest(std::string_view body, std::string_view platform) {
-  if (body.size() > kMaxManifestBytes || !depth_within(body, kMaxDepth)) {
-    return fail(kBadManifestText);
-  }
-  Json manifest = Json::parse(body, nullptr, false);
-  if (!manifest.is_object()) return fail(kBadManifestText);
+  if (body.size() > kMaxManifestBytes) return bad_manifest();
+  auto read = read_json(body, {.max_depth = kMaxDepth});
+  if (!read.ok() || !read.value->is_object()) return bad_manifest();
+  const Json& manifest = *read.value;
 
   UpdateManifest out;
   auto version = manifest.find("version");
-  if (version == manifest.end() || !version->is_string()) return fail(kBadManifestText);
-  auto parsed = config::parse_semantic_version(version->get_ref<const std::string&>());
-  if (!parsed) return fail(kBadManifestText);
+  if (version == manifest.end() || !version->is_string()) return bad_manifest();
+  out.version_text = version->get<std::string>();
+  auto parsed = config::parse_semantic_version(out.version_text);
+  if (!parsed) return bad_manifest();
   out.version = *parsed;
   if (!optional_text(manifest, "pubDate", kMaxDate, out.pub_date) ||
       !optional_text(manifest, "notes", kMaxNotes, out.notes)) {
-    return fail(kBadManifestText);
+    return bad_manifest();
   }
 
   auto platforms = manifest.find("platforms");
-  if (platforms == manifest.end() || !platforms->is_object()) return fail(kBadManifestText);
+  if (platforms == manifest.end() || !platforms->is_object()) return bad_manifest();
   auto entry = platforms->find(std::string(platform));
-  if (entry == platforms->end()) return fail(kNoPlatformText);
-  if (!entry->is_object()) return fail(kBadManifestText);
+  if (entry == platforms->end()) return fail(std::string(kNoPlatformText));
+  if (!entry->is_object()) return bad_manifest();
   if (!optional_text(*entry, "url", kMaxUrl, out.artifact_url) ||
       !optional_text(*entry, "signature", kMaxSignature, out.signature) ||
       !out.artifact_url.starts_with("https://")) {
-    return fail(kBadManifestText);
+    return bad_manifest();
   }
   return out;
+}
+
+Result<std::string> read_signed_version(std::string_view trusted_comment) {
+  std::optional<std::string_view> version;
+  while (true) {
+    size_t tab = trusted_comment.find('\t');
+    std::string_view field = trusted_comment.substr(0, tab);
+    size_t colon = field.find(':');
+    if (colon != std::string_view::npos && field.substr(0, colon) == kSignedVersionField) {
+      if (version) return fail(std::string(kSignedVersionMismatchText));
+      version = field.substr(colon + 1);
+    }
+    if (tab == std::string_view::npos) break;
+    trusted_comment.remove_prefix(tab + 1);
+  }
+  if (!version || version->empty()) return fail(std::string(kSignedVersionMismatchText));
+  return std::string(*version);
 }
 
 }  // namespace pomizell::update

@@ -1,4 +1,5 @@
-// The update endpoint's answer: a small JSON manifest of the newest build. Pure functions.
+// The update endpoint's answer: a small JSON manifest of the newest build, and the version that the
+// build's signature names. Pure functions.
 //
 //   {
 //     "version": "0.7.32",                      semantic version of the offered build
@@ -11,6 +12,20 @@
 //       }
 //     }
 //   }
+//
+// The manifest is read as outside JSON (common/json_reader.h): at most kMaxManifestBytes, no NUL
+// byte, nested at most 8 deep, no key given twice in one object.
+//
+// The manifest itself is not signed, so the version it offers is trusted only when the artifact's
+// signature names the same version. The signature's trusted comment (the line the global signature
+// covers, `minisign -S -t COMMENT`) is a list of fields separated by tab characters, each field a
+// name, a colon and a value, for example
+//
+//   timestamp:1765875600<TAB>file:pomizell-0.7.32<TAB>version:0.7.32
+//
+// Exactly one field is named "version"; its value is the version text exactly as the manifest's
+// "version" gives it, byte for byte. Fields of other names are ignored. A build is installed only
+// when the two agree and that version is newer than the running one.
 #pragma once
 
 #include <string>
@@ -22,9 +37,11 @@
 namespace pomizell::update {
 
 inline constexpr size_t kMaxManifestBytes = size_t{64} * 1024;
+inline constexpr std::string_view kSignedVersionField = "version";
 
 struct UpdateManifest {
   config::SemanticVersion version;
+  std::string version_text;  // "version" exactly as the manifest gives it
   std::string pub_date;
   std::string notes;
   std::string artifact_url;
@@ -36,5 +53,9 @@ std::string_view current_platform_key();
 
 // Reads the manifest and the entry of `platform`.
 Result<UpdateManifest> read_update_manifest(std::string_view body, std::string_view platform);
+
+// The value of the one "version" field of a trusted comment; fails when there is none or more than
+// one.
+Result<std::string> read_signed_version(std::string_view trusted_comment);
 
 }  // namespace pomizell::update

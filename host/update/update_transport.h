@@ -4,21 +4,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "common/result.h"
+#include "update/update_texts.h"
 
 namespace pomizell::update {
-
-inline constexpr std::string_view kUnreachableText = "업데이트 서버에 연결하지 못했어요.";
-inline constexpr std::string_view kDownloadFailedText = "업데이트를 내려받지 못했어요.";
 
 struct FetchedText {
   long status = 0;
   std::string body;
+  bool over_limit = false;  // the body went past its limit; `body` then holds nothing
 };
 
 struct DownloadSink {
@@ -31,11 +31,13 @@ struct DownloadSink {
 class UpdateTransport {
  public:
   virtual ~UpdateTransport() = default;
-  // GET `url`; answers the status and a body of at most `max_bytes`.
+  // GET `url`; answers the status and a body of at most `max_bytes`, or that it was longer.
   virtual Result<FetchedText> fetch(const std::string& url, size_t max_bytes) = 0;
   // GET `url` with status 200 and the whole body (at most `max_bytes`) handed to `sink`; a body
   // shorter than its announced length fails.
   virtual Status download(const std::string& url, uint64_t max_bytes, const DownloadSink& sink) = 0;
+  // Ends every transfer under way at once, as failed, and fails every later one. Any thread.
+  virtual void stop() = 0;
 };
 
 // The product uses the defaults; tests point it at their fake server and trust its CA.

@@ -8,7 +8,22 @@ namespace {
 
 constexpr long kNoContent = 204;
 constexpr long kOk = 200;
-constexpr const char* kCheckFailedText = "업데이트를 확인하지 못했어요.";
+
+// The version the signature names must be the one the manifest offered, and newer than ours.
+Status check_signed_version(const MinisignSignature& signature, const OfferedUpdate& update,
+                            const config::SemanticVersion& running) {
+  auto signed_version = read_signed_version(signature.trusted_comment);
+  if (!signed_version) return signed_version.failure();
+  if (*signed_version != update.offered_version) {
+    return fail(std::string(kSignedVersionMismatchText));
+  }
+  auto parsed = config::parse_semantic_version(*signed_version);
+  if (!parsed) return fail(std::string(kSignedVersionMismatchText));
+  if (std::is_lteq(compare_versions(*parsed, running))) {
+    return fail(std::string(kSignedVersionNotNewerText));
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -35,33 +50,50 @@ Updater::Updater(UpdaterSettings settings, std::shared_ptr<UpdateTransport> tran
       key_(read_public_key(settings_.public_key)) {}
 
 Result<std::optional<OfferedUpdate>> Updater::check() {
+  if (stopped_) return fail(std::string(kStoppedText));
   auto answer = transport_->fetch(settings_.endpoint, kMaxManifestBytes);
   if (!answer) return answer.failure();
   if (answer->status == kNoContent) return std::optional<OfferedUpdate>();
-  if (answer->status != kOk) return fail(kCheckFailedText);
+  if (answer->status != kOk) return fail(std::string(kCheckFailedText));
+  // The server answered, but with more than any manifest holds.
+  if (answer->over_limit) return fail(std::string(kBadManifestText));
   auto manifest = read_update_manifest(answer->body, settings_.platform);
   if (!manifest) return manifest.failure();
   if (std::is_lteq(compare_versions(manifest->version, settings_.current_version))) {
     return std::optional<OfferedUpdate>();
   }
-  return std::optional<OfferedUpdate>(OfferedUpdate{version_text(manifest->version),
-                                                    manifest->pub_date, manifest->notes,
-                                                    manifest->artifact_url, manifest->signature});
+  return std::optional<OfferedUpdate>(
+      OfferedUpdate{version_text(manifest->version), manifest->version_text, manifest->pub_date,
+                    manifest->notes, manifest->artifact_url, manifest->signature});
 }
 
 std::string Updater::current_version() const { return version_text(settings_.current_version); }
 
+void Updater::remove_stale_staged_files() const {
+  if (!settings_.executable.empty()) update::remove_stale_staged_files(settings_.executable);
+}
+
+void Updater::stop() {
+  stopped_ = true;
+  transport_->stop();
+}
+
 Status Updater::download_and_install(const OfferedUpdate& update,
                                      const DownloadListener& listener) {
   if (!key_) return key_.failure();
-  // An unsigned, malformed, legacy or foreign signature is refused before anything is fetched.
+  // An unsigned, malformed, legacy or foreign signature, or one that names another version than
+  // the offered one, is refused before anything is fetched.
   auto signature = read_signature(update.signature);
   if (!signature) return signature.failure();
-  if (!signature->prehashed) return fail(std::string(kLegacySignatureText));
-  if (signature->key_id != key_->key_id) return fail(std::string(kWrongKeyText));
+  if (Status comment = verify_trusted_comment(*key_, *signature); !comment) return comment;
+  if (Status version = check_signed_version(*signature, update, settings_.current_version);
+      !version) {
+    return version;
+  }
   if (!update.artifact_url.starts_with("https://")) return fail(std::string(kDownloadFailedText));
 
   std::lock_guard lock(install_mutex_);
+  if (stopped_) return fail(std::string(kStoppedText));
   auto staged = StagedExecutable::create(settings_.executable);
   if (!staged) return staged.failure();
   Blake2bHasher hasher;
@@ -73,6 +105,7 @@ Status Updater::download_and_install(const OfferedUpdate& update,
           },
       .chunk =
           [&](std::span<const uint8_t> bytes) {
+            if (stopped_) return false;
             hasher.update(bytes);
             written = staged->write(bytes);
             if (!written) return false;
@@ -81,6 +114,7 @@ Status Updater::download_and_install(const OfferedUpdate& update,
           },
   };
   Status downloaded = transport_->download(update.artifact_url, kMaxArtifactBytes, sink);
+  if (stopped_) return fail(std::string(kStoppedText));
   if (!written) return written;
   if (!downloaded) return downloaded;
   if (listener) listener(DownloadFinished{});

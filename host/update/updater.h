@@ -1,8 +1,14 @@
 // The self-update: asks the configured endpoint for the newest build, and downloads, verifies and
 // installs an offered one in place of the running executable. Each call blocks its thread; calls
 // may come from any thread, and concurrent installs are serialised.
+//
+// A build is installed only when its signature verifies against the configured key and names, in
+// its trusted comment, the version the manifest offered, and that version is newer than the
+// running one (see update_manifest.h); everything but the file's own signature is checked before
+// anything is fetched or written.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,7 +43,8 @@ UpdaterSettings read_updater_settings(const nlohmann::json& configured,
                                       std::filesystem::path executable);
 
 struct OfferedUpdate {
-  std::string version;
+  std::string version;          // as the page shows it: without build metadata
+  std::string offered_version;  // the manifest's "version" byte for byte
   std::string pub_date;
   std::string notes;
   std::string artifact_url;
@@ -67,11 +74,19 @@ class Updater {
 
   std::string current_version() const;
 
+  // Removes the staged files that earlier runs left beside the executable.
+  void remove_stale_staged_files() const;
+
+  // Ends a check or download under way, as failed (its staged file removed), and fails every later
+  // call. Any thread.
+  void stop();
+
  private:
   UpdaterSettings settings_;
   std::shared_ptr<UpdateTransport> transport_;
   Result<MinisignPublicKey> key_;
   std::mutex install_mutex_;
+  std::atomic<bool> stopped_ = false;
 };
 
 }  // namespace pomizell::update

@@ -1,6 +1,8 @@
 // Self-update of the real program: the fake server offers a newer build signed with a key made by
 // minisign for this test; the running program downloads it with progress, verifies it, puts it in
-// place of its executable and restarts into it. A tampered build is refused and the old one runs on.
+// place of its executable and restarts into it. A tampered build, and the running build replayed
+// under a newer version, are refused and the old one runs on. A download cut short by a kill or a
+// quit leaves no staged file beside the executable.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import {
@@ -9,6 +11,7 @@ import {
   mkdirSync,
   mkdtempSync,
   readFileSync,
+  readdirSync,
   writeFileSync,
 } from "node:fs";
 import { tmpdir } from "node:os";
@@ -17,6 +20,7 @@ import { after, before, test } from "node:test";
 
 import { Program, findWindow, screenshot, settings, waitFor } from "./harness.mjs";
 import { ServerSession } from "./server-session.mjs";
+import { TrayHost } from "./tray-host.mjs";
 
 const origin = settings.serverOrigin;
 const artifactPath = "/downloads/pomizell-0.7.32";
@@ -39,20 +43,24 @@ before(async () => {
 
 after(() => session?.stop());
 
-// A fresh installed copy of the current build, and the newer build signed (then, if asked,
-// changed after signing) as the artifact the server offers.
-function prepare(name, { tamper = false } = {}) {
+// A fresh installed copy of the current build, and a build signed as `signedAs` (then, if asked,
+// changed after signing) as the artifact the server offers: by default the newer build, signed
+// as the version it is.
+function prepare(
+  name,
+  { tamper = false, build = process.env.POMIZELL_E2E_NEXT_BINARY, signedAs = "0.7.32" } = {},
+) {
   const installed = join(dir, name, "bin", "pomizell");
   mkdirSync(join(dir, name, "bin"), { recursive: true });
+  chmodSync(join(dir, name, "bin"), 0o755);
   copyFileSync(process.env.POMIZELL_E2E_BINARY, installed);
   chmodSync(installed, 0o755);
   const artifact = join(dir, name, "artifact");
-  copyFileSync(process.env.POMIZELL_E2E_NEXT_BINARY, artifact);
-  execFileSync(
-    "minisign",
-    ["-S", "-s", join(dir, "key.sec"), "-m", artifact, "-t", "pomizell 0.7.32"],
-    { stdio: "ignore" },
-  );
+  copyFileSync(build, artifact);
+  const comment = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:pomizell\tversion:${signedAs}`;
+  execFileSync("minisign", ["-S", "-s", join(dir, "key.sec"), "-m", artifact, "-t", comment], {
+    stdio: "ignore",
+  });
   const signature = base64(readFileSync(`${artifact}.minisig`));
   if (tamper) {
     const bytes = readFileSync(artifact);
@@ -62,22 +70,28 @@ function prepare(name, { tamper = false } = {}) {
   return { installed, artifact, signature, before: readFileSync(installed) };
 }
 
-async function offer({ artifact, signature }) {
+// Half the build at once and the rest `bodyDelayMs` later, so that the download is seen under way.
+async function offer({ artifact, signature }, { version = "0.7.32", bodyDelayMs = 3000 } = {}) {
   await session.reset();
   await session.addRoutes([
     {
       method: "GET",
       path: "/api/pomizell/desktop-update",
       json: {
-        version: "0.7.32",
+        version,
         pubDate: "2026-12-16T09:00:00Z",
         platforms: { [platform]: { url: origin + artifactPath, signature } },
       },
     },
-    // Half the build at once and the rest 3 s later, so that the download is seen under way.
-    { method: "GET", path: artifactPath, file: artifact, bodyDelayMs: 3000 },
+    { method: "GET", path: artifactPath, file: artifact, bodyDelayMs },
   ]);
 }
+
+// The files an interrupted install may leave beside the executable.
+const stagedFiles = (installed) =>
+  readdirSync(join(installed, "..")).filter((name) => /^pomizell\.update-/.test(name));
+
+const requests = async (path) => (await session.log()).filter((entry) => entry.path === path);
 
 function start(installed) {
   return Program.start({
@@ -118,6 +132,16 @@ const updateLabel = (program) =>
 
 const version = (program) =>
   program.evaluate("return await window.__POMIZELL_IPC__.invoke('shell:app/version')");
+
+async function waitForDownload(program) {
+  await openSettings(program);
+  await waitFor(
+    async () => /^v0\.7\.32 내려받는 중 \d+%$/.test((await updateLabel(program)) ?? ""),
+    {
+      what: "the download under way",
+    },
+  );
+}
 
 test("a newer signed build is downloaded with progress, installed and restarted into", async () => {
   const build = prepare("signed");
@@ -183,5 +207,91 @@ test("a tampered build is refused and the old one keeps running", async () => {
     await screenshotLabel(program, "update-refused");
   } finally {
     await program.stop();
+  }
+});
+
+test("the running build offered as a newer version is refused once, before any download, and nothing restarts", async () => {
+  const build = prepare("replayed", {
+    build: process.env.POMIZELL_E2E_BINARY,
+    signedAs: "0.7.31",
+  });
+  await offer(build, { version: "0.7.99" });
+  const program = await start(build.installed);
+  try {
+    await program.waitForPage();
+    await openSettings(program);
+    await waitFor(async () => (await updateLabel(program)) === "자동 업데이트 재시도 예정", {
+      timeout: 30000,
+      what: "the retry label",
+    });
+    const pid = program.process.pid;
+    // Asked by hand, the host names why.
+    const refusal = await program.evaluate(`
+      const ipc = window.__POMIZELL_IPC__;
+      const offered = await ipc.invoke("shell:updater/check");
+      return await ipc.invoke("shell:updater/download_and_install", { rid: offered.rid }).then(
+        () => "installed", (text) => String(text));`);
+    assert.equal(refusal, "서명된 버전이 업데이트 정보의 버전과 달라서 설치하지 않아요.");
+    assert.equal((await requests(artifactPath)).length, 0, "the replayed build was downloaded");
+    assert.equal((await requests("/api/pomizell/desktop-update")).length, 2);
+    assert.equal(await version(program), "0.7.31");
+    assert.equal(program.process.pid, pid);
+    assert.equal(program.process.exitCode, null, "the process ended");
+    assert.ok(readFileSync(build.installed).equals(build.before), "the executable changed");
+    assert.deepEqual(stagedFiles(build.installed), []);
+    await screenshotLabel(program, "update-replay-refused");
+  } finally {
+    await program.stop();
+  }
+});
+
+test("a kill during a trickled download leaves no staged file once the program starts again", async () => {
+  const build = prepare("killed");
+  await offer(build, { bodyDelayMs: 600000 });
+  const first = await start(build.installed);
+  try {
+    await first.waitForPage();
+    await waitForDownload(first);
+    assert.equal(stagedFiles(build.installed).length, 1, "no staged file while downloading");
+    first.process.kill("SIGKILL");
+    assert.deepEqual(await first.exited, { code: null, signal: "SIGKILL" });
+  } finally {
+    await first.stop();
+  }
+  assert.equal(stagedFiles(build.installed).length, 1, "the kill left nothing to clean up");
+
+  // Up to date this time, so that nothing new is staged.
+  await session.reset();
+  await session.addRoutes([{ method: "GET", path: "/api/pomizell/desktop-update", status: 204 }]);
+  const again = await start(build.installed);
+  try {
+    await again.waitForPage();
+    assert.deepEqual(stagedFiles(build.installed), []);
+    assert.ok(readFileSync(build.installed).equals(build.before), "the executable changed");
+  } finally {
+    await again.stop();
+  }
+});
+
+test("a quit from the tray during a download leaves no staged file", async () => {
+  const build = prepare("quit");
+  await offer(build, { bodyDelayMs: 600000 });
+  const tray = await TrayHost.start();
+  const program = await start(build.installed);
+  try {
+    await program.waitForPage();
+    await waitForDownload(program);
+    assert.equal(stagedFiles(build.installed).length, 1, "no staged file while downloading");
+    await waitFor(() => tray.events.some((e) => e.event === "registered"), {
+      what: "the tray item's registration",
+    });
+    const quit = (await tray.request({ op: "layout" })).find((e) => e.label === "포미젤 종료");
+    await tray.request({ op: "click", id: quit.id });
+    assert.deepEqual(await program.exited, { code: 0, signal: null });
+    assert.deepEqual(stagedFiles(build.installed), []);
+    assert.ok(readFileSync(build.installed).equals(build.before), "the executable changed");
+  } finally {
+    await program.stop();
+    tray.stop();
   }
 });

@@ -28,6 +28,7 @@ class RecordingBuilder : public shell::AppBuilder {
   void on_invoke(shell::InvokeHandler) override { seen_->hooks.push_back("invoke"); }
   void on_setup(shell::SetupHook) override { seen_->hooks.push_back("setup"); }
   void on_window_event(shell::WindowEventHook) override { seen_->hooks.push_back("window-event"); }
+  void on_page_calls(shell::PageCallsHook) override {}
   Result<int> run(config::AppContext) override {
     seen_->loop_ran = true;
     seen_->state_order = state_.registration_order();

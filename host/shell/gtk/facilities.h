@@ -1,5 +1,5 @@
-// The shell facilities that need the desktop (start at login, process restart, the secret store,
-// notifications), added to the page-call protocol.
+// The shell facilities that need the desktop (start at login, the secret store, notifications),
+// added to the page-call protocol.
 #pragma once
 
 #include "shell/page_calls.h"

@@ -14,7 +14,6 @@
 #include "shell/gtk/tray/gtk_tray.h"
 #include "shell/gtk/tray/process_identity.h"
 #include "shell/gtk/ui_thread.h"
-#include "update/process_restart.h"
 
 namespace pomizell::shell::gtk {
 namespace {
@@ -85,10 +84,6 @@ Result<int> GtkShellApp::run(config::AppContext context) {
     std::lock_guard lock(windows_mutex_);
     windows_.clear();
   }
-  if (restart_executable_) {
-    Status replaced = update::replace_process_image(*restart_executable_);
-    std::fprintf(stderr, "restart failed: %s\n", replaced.error().c_str());
-  }
   return exit_code_.load();
 }
 
@@ -97,6 +92,7 @@ Status GtkShellApp::start(config::AppContext context) {
   page_calls_ = std::make_unique<PageCalls>(*this, *context_, has_facility(Facility::kUrlOpener));
   page_calls_->set_host_commands(invoke_);
   add_desktop_facilities(*this, *page_calls_);
+  for (const PageCallsHook& hook : page_calls_hooks_) hook(*this, *context_, *page_calls_);
 
   // One web context for every window, so all pages share one web storage that outlives the run.
   auto data_dir = app_data_dir();
@@ -193,11 +189,6 @@ void GtkShellApp::emit_all(const std::string& event, const Json& payload) {
 void GtkShellApp::exit(int code) {
   exit_code_ = code;
   UiThread::post([] { gtk_main_quit(); });
-}
-
-void GtkShellApp::restart_in_place(std::filesystem::path executable) {
-  restart_executable_ = std::move(executable);
-  exit(0);
 }
 
 void GtkShellApp::post_to_ui(std::function<void()> work) { UiThread::post(std::move(work)); }

@@ -36,6 +36,7 @@ class GtkShellApp final : public App, public AppBuilder {
   void on_invoke(InvokeHandler handler) override { invoke_ = std::move(handler); }
   void on_setup(SetupHook hook) override { setup_ = std::move(hook); }
   void on_window_event(WindowEventHook hook) override { window_event_ = std::move(hook); }
+  void on_page_calls(PageCallsHook hook) override { page_calls_hooks_.push_back(std::move(hook)); }
   Result<int> run(config::AppContext context) override;
   // Runs once on the UI thread after the setup hook, before the event loop (test builds only).
   void on_started(std::function<void()> started) { started_ = std::move(started); }
@@ -60,8 +61,6 @@ class GtkShellApp final : public App, public AppBuilder {
   const PageCalls& page_calls() const { return *page_calls_; }
   const config::AppContext& context() const { return *context_; }
   bool has_facility(Facility facility) const;
-  // Ends the event loop, then runs `executable` in place of this process.
-  void restart_in_place(std::filesystem::path executable);
 
  private:
   Status start(config::AppContext context);
@@ -74,6 +73,7 @@ class GtkShellApp final : public App, public AppBuilder {
   InvokeHandler invoke_;
   SetupHook setup_;
   WindowEventHook window_event_;
+  std::vector<PageCallsHook> page_calls_hooks_;
   std::function<void()> started_;
   std::optional<config::AppContext> context_;
   std::unique_ptr<LocalSite> local_site_;
@@ -84,7 +84,6 @@ class GtkShellApp final : public App, public AppBuilder {
   std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<GtkShellWindow>> windows_;
   std::atomic<int> exit_code_{0};
-  std::optional<std::filesystem::path> restart_executable_;  // UI thread only
 };
 
 }  // namespace pomizell::shell::gtk

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <future>
+
 #include "minisign_tool.h"
 #include "relay/tests/fake_server.h"
 #include "shell/fake/temp_dir.h"
@@ -26,7 +28,7 @@ class CurlDownload : public ::testing::Test {
     std::string bytes(300'000, 'x');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
     write_file(artifact_, bytes);
-    signature_ = testing::sign_file(key_, artifact_, "timestamp:1 file:pomizell");
+    signature_ = testing::sign_file(key_, artifact_, "timestamp:1\tfile:pomizell\tversion:0.7.32");
   }
 
   void offer(nlohmann::json artifact_route) {
@@ -117,6 +119,44 @@ TEST_F(CurlDownload, AnUntrustedCertificateFailsTheCheck) {
   auto offered = updater(false).check();
   ASSERT_FALSE(offered);
   EXPECT_EQ(offered.error(), "업데이트 서버에 연결하지 못했어요.");
+}
+
+// A stop (the program quits) ends a download that waits for the server at once, not when the
+// server or the stall limit would, and the staged file goes with it.
+TEST_F(CurlDownload, AStopEndsATrickledDownloadAndLeavesNoStagedFile) {
+  offer({{"bodyDelayMs", 120'000}});
+  Updater subject = updater();
+  auto offered = subject.check();
+  ASSERT_TRUE(offered && offered->has_value());
+  std::promise<void> under_way;
+  bool reported = false;
+  auto install = std::async(std::launch::async, [&] {
+    return subject.download_and_install(**offered, [&](const DownloadEvent& event) {
+      if (std::holds_alternative<DownloadProgress>(event) && !reported) {
+        reported = true;
+        under_way.set_value();
+      }
+    });
+  });
+  ASSERT_EQ(under_way.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  subject.stop();
+  ASSERT_EQ(install.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  Status installed = install.get();
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), "프로그램이 끝나는 중이라 업데이트를 멈췄어요.");
+  EXPECT_EQ(read_file(executable_), installed_);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                          std::filesystem::directory_iterator()),
+            5);
+}
+
+TEST_F(CurlDownload, AManifestPastItsLimitIsUnreadableNotUnreachable) {
+  offer({});
+  server_.add_routes({{{"path", "/api/pomizell/desktop-update"},
+                       {"body", std::string(kMaxManifestBytes + 1, ' ')}}});
+  auto offered = updater().check();
+  ASSERT_FALSE(offered);
+  EXPECT_EQ(offered.error(), "업데이트 정보를 읽지 못했어요.");
 }
 
 }  // namespace

@@ -57,6 +57,40 @@ TEST(UpdateManifest, RefusesMalformedAnswers) {
   }
 }
 
+// The manifest is outside JSON and read with the same rules as a page call: each of these would be
+// a valid manifest but for its one fault.
+TEST(UpdateManifest, RefusesWhatThePageCallReaderRefuses) {
+  const std::string entry = R"("linux-x86_64":{"url":"https://o.example/p","signature":"c2ln"})";
+  const std::string valid = R"({"version":"0.7.32","platforms":{)" + entry + "}}";
+  ASSERT_TRUE(read_update_manifest(valid, kPlatform));
+  std::string nul_inside = valid;
+  nul_inside.insert(nul_inside.find("0.7.32") + 6, 1, '\0');
+  std::string nested = "1";
+  for (int i = 0; i < 8; ++i) nested = "[" + nested + "]";
+  for (const std::string& body : {
+           R"({"version":"0.7.32","version":"0.7.99","platforms":{)" + entry + "}}",
+           R"({"version":"0.7.32","platforms":{)" + entry + "," + entry + "}}",
+           std::string(
+               R"({"version":"0.7.32","platforms":{"linux-x86_64":{"url":"https://o.example/p",)"
+               R"("url":"https://evil.example/p","signature":"c2ln"}}})"),
+           valid + std::string(1, '\0'),
+           nul_inside,
+           R"({"version":"0.7.32","x":)" + nested + R"(,"platforms":{)" + entry + "}}",
+       }) {
+    auto manifest = read_update_manifest(body, kPlatform);
+    ASSERT_FALSE(manifest) << body;
+    EXPECT_EQ(manifest.error(), "업데이트 정보를 읽지 못했어요.");
+  }
+}
+
+TEST(UpdateManifest, KeepsTheVersionTextAsGiven) {
+  auto manifest = read_update_manifest(
+      R"({"version":"0.7.32-rc.1+b.5","platforms":{"linux-x86_64":{"url":"https://o/p"}}})",
+      kPlatform);
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->version_text, "0.7.32-rc.1+b.5");
+}
+
 TEST(UpdateManifest, AnotherPlatformOnlyIsNamedAsSuch) {
   auto manifest = read_update_manifest(
       R"({"version":"0.7.32","platforms":{"windows-x86_64":{"url":"https://o/w"}}})", kPlatform);

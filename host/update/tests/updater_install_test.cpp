@@ -6,42 +6,20 @@
 #include <functional>
 #include <numeric>
 
+#include "memory_transport.h"
 #include "minisign_tool.h"
 #include "shell/fake/temp_dir.h"
 #include "update/updater.h"
+#include "update/version_order.h"
 
 namespace pomizell::update {
 namespace {
 
 using testing::from_base64;
+using testing::MemoryTransport;
 using testing::read_file;
 using testing::to_base64;
 using testing::write_file;
-
-class MemoryTransport final : public UpdateTransport {
- public:
-  long status = 200;
-  std::string manifest;
-  std::string artifact;
-  std::optional<size_t> cut_after;  // the connection ends after this many bytes
-  int downloads = 0;
-
-  Result<FetchedText> fetch(const std::string&, size_t) override {
-    return FetchedText{status, manifest};
-  }
-
-  Status download(const std::string&, uint64_t, const DownloadSink& sink) override {
-    ++downloads;
-    sink.started(artifact.size());
-    size_t end = cut_after.value_or(artifact.size());
-    for (size_t at = 0; at < end; at += 1000) {
-      auto* bytes = reinterpret_cast<const uint8_t*>(artifact.data()) + at;
-      if (!sink.chunk({bytes, std::min<size_t>(1000, end - at)})) return fail("stopped");
-    }
-    if (cut_after) return fail(std::string(kDownloadFailedText));
-    return {};
-  }
-};
 
 // The lines of a signature file, edited one at a time.
 std::string edit_signature(const std::string& base64,
@@ -69,6 +47,9 @@ std::string flip_in_trusted_comment(const std::string& base64) {
   });
 }
 
+// minisign's own fields and the version, separated by tabs.
+constexpr const char* kSignedAs0732 = "timestamp:1\tfile:pomizell\tversion:0.7.32";
+
 class UpdaterInstall : public ::testing::Test {
  public:
   void SetUp() override {
@@ -76,6 +57,7 @@ class UpdaterInstall : public ::testing::Test {
     other_key_ = testing::make_key(dir_.path(), "other");
     executable_ = dir_.path() / "bin" / "pomizell";
     std::filesystem::create_directories(executable_.parent_path());
+    ::chmod(executable_.parent_path().c_str(), 0755);
     write_file(executable_, installed_);
     ::chmod(executable_.c_str(), 0755);
     artifact_ = std::string(10'500, '\0');
@@ -85,21 +67,26 @@ class UpdaterInstall : public ::testing::Test {
   }
 
   std::string signature_by(const testing::MinisignKey& key, bool legacy = false) {
-    return testing::sign_file(key, dir_.path() / "artifact", "timestamp:1 file:pomizell", legacy);
+    return testing::sign_file(key, dir_.path() / "artifact", kSignedAs0732, legacy);
   }
 
-  Updater updater() {
+  Updater updater(const char* running = "0.7.31") {
     UpdaterSettings settings;
     settings.endpoint = "https://orilune.example/api/pomizell/desktop-update";
     settings.public_key = key_.public_key;
-    settings.current_version = *config::parse_semantic_version("0.7.31");
+    settings.current_version = *config::parse_semantic_version(running);
     settings.platform = "linux-x86_64";
     settings.executable = executable_;
     return Updater(settings, transport_);
   }
 
   OfferedUpdate offer(std::string signature) {
-    return {"0.7.32", "", "", "https://orilune.example/downloads/pomizell", std::move(signature)};
+    return {"0.7.32",
+            "0.7.32",
+            "",
+            "",
+            "https://orilune.example/downloads/pomizell",
+            std::move(signature)};
   }
 
   void expect_untouched() {
@@ -197,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UpdaterInstall, ASignatureRefusedUpFrontDownloadsNothing) {
   (void)updater().download_and_install(offer(signature_by(other_key_)), {});
   (void)updater().download_and_install(offer(""), {});
-  EXPECT_EQ(transport_->downloads, 0);
+  EXPECT_EQ(transport_->downloads(), 0);
 }
 
 struct CheckCase {
@@ -237,6 +224,104 @@ TEST_F(UpdaterInstall, AMalformedConfiguredKeyRefusesEveryInstall) {
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error(), "업데이트 공개 키가 올바르지 않아요.");
   expect_untouched();
+}
+
+// What the signature names, what the manifest offers and what runs: only the offered version,
+// signed as itself and newer than the running one, is installed; every refusal comes before the
+// download.
+struct VersionCase {
+  const char* name;
+  const char* trusted_comment;
+  const char* offered;
+  const char* running;
+  const char* refusal;  // nullptr: installed
+};
+
+class SignedVersion : public UpdaterInstall, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(SignedVersion, InstallsOnlyTheOfferedVersionSignedAsItselfAndNewer) {
+  const VersionCase& c = GetParam();
+  std::string signature = testing::sign_file(key_, dir_.path() / "artifact", c.trusted_comment);
+  auto offered_version = config::parse_semantic_version(c.offered);
+  ASSERT_TRUE(offered_version);
+  OfferedUpdate offered{version_text(*offered_version),
+                        c.offered,
+                        "",
+                        "",
+                        "https://orilune.example/downloads/pomizell",
+                        signature};
+  Status installed = updater(c.running).download_and_install(offered, {});
+  if (c.refusal == nullptr) {
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(read_file(executable_), artifact_);
+    return;
+  }
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), c.refusal);
+  EXPECT_EQ(transport_->downloads(), 0);
+  expect_untouched();
+}
+
+constexpr const char* kMismatch = "서명된 버전이 업데이트 정보의 버전과 달라서 설치하지 않아요.";
+constexpr const char* kNotNewer = "서명된 버전이 지금 버전보다 새롭지 않아서 설치하지 않아요.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignedVersion,
+    ::testing::Values(
+        VersionCase{"SignedAsOffered", kSignedAs0732, "0.7.32", "0.7.31", nullptr},
+        VersionCase{"VersionFieldAlone", "version:0.7.32", "0.7.32", "0.7.31", nullptr},
+        VersionCase{"PreReleaseSignedAsOffered", "timestamp:1\tversion:0.8.0-rc.1", "0.8.0-rc.1",
+                    "0.7.31", nullptr},
+        VersionCase{"OldBuildOfferedAsNew", "timestamp:1\tversion:0.0.1", "0.7.32", "0.7.31",
+                    kMismatch},
+        VersionCase{"RunningBuildOfferedAsNewer", "timestamp:1\tversion:0.7.31", "0.7.99", "0.7.31",
+                    kMismatch},
+        VersionCase{"SignedNewerThanOffered", "timestamp:1\tversion:0.7.33", "0.7.32", "0.7.31",
+                    kMismatch},
+        VersionCase{"SignedOlderThanRunning", "timestamp:1\tversion:0.7.30", "0.7.30", "0.7.31",
+                    kNotNewer},
+        VersionCase{"SignedEqualToRunning", "timestamp:1\tversion:0.7.31", "0.7.31", "0.7.31",
+                    kNotNewer},
+        VersionCase{"PreReleaseOfTheRunningVersion", "version:0.7.31-rc.1", "0.7.31-rc.1", "0.7.31",
+                    kNotNewer},
+        VersionCase{"NoVersionField", "timestamp:1\tfile:pomizell", "0.7.32", "0.7.31", kMismatch},
+        VersionCase{"TwoVersionFields", "version:0.7.32\tversion:0.7.32", "0.7.32", "0.7.31",
+                    kMismatch},
+        VersionCase{"EmptyVersionField", "timestamp:1\tversion:", "0.7.32", "0.7.31", kMismatch},
+        VersionCase{"FieldsSeparatedBySpaces", "timestamp:1 file:pomizell version:0.7.32", "0.7.32",
+                    "0.7.31", kMismatch},
+        VersionCase{"PreReleaseDropped", "version:0.7.32", "0.7.32-rc.1", "0.7.31", kMismatch},
+        VersionCase{"PreReleaseAdded", "version:0.7.32-rc.1", "0.7.32", "0.7.31", kMismatch},
+        VersionCase{"LeadingZero", "version:0.7.032", "0.7.32", "0.7.31", kMismatch},
+        VersionCase{"BuildMetadataCounts", "version:0.7.32+b.1", "0.7.32", "0.7.31", kMismatch},
+        VersionCase{"SpaceAfterTheVersion", "version:0.7.32 ", "0.7.32", "0.7.31", kMismatch}),
+    [](const ::testing::TestParamInfo<VersionCase>& param) { return param.param.name; });
+
+TEST_F(UpdaterInstall, AReplayedRunningBuildIsOfferedByTheCheckButNeverDownloaded) {
+  transport_->manifest =
+      nlohmann::json{{"version", "0.7.99"},
+                     {"platforms",
+                      {{"linux-x86_64",
+                        {{"url", "https://o/p"},
+                         {"signature", testing::sign_file(key_, dir_.path() / "artifact",
+                                                          "timestamp:1\tversion:0.7.31")}}}}}}
+          .dump();
+  Updater subject = updater();
+  auto offered = subject.check();
+  ASSERT_TRUE(offered && offered->has_value());
+  EXPECT_EQ((*offered)->offered_version, "0.7.99");
+  Status installed = subject.download_and_install(**offered, {});
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), kMismatch);
+  EXPECT_EQ(transport_->downloads(), 0);
+  expect_untouched();
+}
+
+TEST_F(UpdaterInstall, AManifestPastItsLimitIsUnreadableNotUnreachable) {
+  transport_->manifest_over_limit = true;
+  auto offered = updater().check();
+  ASSERT_FALSE(offered);
+  EXPECT_EQ(offered.error(), "업데이트 정보를 읽지 못했어요.");
 }
 
 }  // namespace
