@@ -13,8 +13,6 @@ import {
   webNotificationPermission,
 } from "../host/bridge";
 
-export { clockTextToMinutes, isQuietTime, notificationAllowed } from "./quietHours";
-
 // Three paths: the host on Windows, the host elsewhere (the shell's notification facility behind
 // the page's web-notification object) and a plain browser.
 

@@ -5,10 +5,11 @@ import {
   tryAddAlert,
   type NewAlert,
 } from "../alerts/alertHistory";
-import { pageStorage } from "../storage/pageStorage";
-import { notificationAllowed, sendNotification } from "../notifications/notifications";
+import { sendNotification } from "../notifications/notifications";
+import { notificationAllowed } from "../settings/quietHours";
 import type { NotificationCategory, Settings } from "../settings/settings";
 import { cutText } from "../storage/cutText";
+import { pageStorage } from "../storage/pageStorage";
 
 // The one recording step of every alert rule: the category switch, each id once, the history,
 // the notification. An alert is first brought within the history's limits, and a notification is

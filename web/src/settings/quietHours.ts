@@ -1,4 +1,4 @@
-import type { NotificationCategory, QuietHours, Settings } from "../settings/settings";
+import type { NotificationCategory, QuietHours, Settings } from "./settings";
 
 function clockPiece(piece: string | undefined): number {
   return piece === undefined || piece.trim() === "" ? Number.NaN : Number(piece);

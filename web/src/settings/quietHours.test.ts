@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { defaultSettings } from "../settings/settings";
+import { defaultSettings } from "./settings";
 import { clockTextToMinutes, isQuietTime, notificationAllowed } from "./quietHours";
 
 function at(hours: number, minutes: number, seconds = 0): Date {
