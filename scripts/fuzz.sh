@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang (preset "fuzz") and runs each for a bounded time.
-#   scripts/fuzz.sh [SECONDS_PER_TARGET]      (default 20)
+#   scripts/fuzz.sh [SECONDS_PER_TARGET]      (default 10: 80 seconds for the eight targets)
 set -eu
 cd "$(dirname "$0")/.."
-seconds="${1:-20}"
-targets="fuzz_url_parse fuzz_server_url fuzz_http_request_reader fuzz_json_reader"
+seconds="${1:-10}"
+targets="fuzz_url_parse fuzz_server_url fuzz_http_request_reader fuzz_json_reader
+fuzz_update_manifest fuzz_minisign_reader fuzz_version_order fuzz_layout_store_reader"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target $targets
@@ -24,6 +25,22 @@ seed fuzz_http_request_reader '["GET","https://orilune.example/api/onair",null]'
 seed fuzz_json_reader '{"command":"http_request","args":{"request":{"method":"GET","url":"u"}}}' 1
 seed fuzz_json_reader "$(printf '%.0s[' $(seq 70))1$(printf '%.0s]' $(seq 70))" 2
 seed fuzz_json_reader '["\ud800","\ud83d\ude00",{"k":1,"k":2}]' 3
+seed fuzz_update_manifest '{"version":"0.7.32-rc.1","pubDate":"2026-12-16T09:00:00Z","notes":"n","platforms":{"linux-x86_64":{"url":"https://orilune.example/p","signature":"c2ln"}}}' 1
+seed fuzz_update_manifest '{"version":"0.7.32","version":"0.7.99","platforms":{}}' 2
+seed fuzz_version_order "$(printf '0.7.31\n1.0.0-alpha.1\n1.0.0-alpha.beta+b.5')" 1
+seed fuzz_version_order "$(printf '0.7.9\n0.7.10-rc.11\n0.7.10-rc.2')" 2
+seed fuzz_layout_store_reader '{"version": 2, "windows": {"main": {"x": -1, "y": 2, "width": 300, "height": 200, "open": true, "alwaysOnTop": false}}}' 1
+seed fuzz_layout_store_reader '{"version": 1, "windows": {"sticky-\u00e9": {"x": 0, "y": 0, "width": 220, "height": 180, "open": false, "alwaysOnTop": true}}}' 2
+# A key pair and a signature made now by minisign: the files as they are, before Base64.
+keys="$(mktemp -d)"
+trap 'rm -rf "$keys"' EXIT
+printf 'build' >"$keys/artifact"
+minisign -G -W -p "$keys/key.pub" -s "$keys/key.sec" >/dev/null
+minisign -S -s "$keys/key.sec" -m "$keys/artifact" \
+  -t "$(printf 'timestamp:1\tfile:artifact\tversion:0.7.32')" >/dev/null
+mkdir -p "$corpus_root/fuzz_minisign_reader"
+cp "$keys/artifact.minisig" "$corpus_root/fuzz_minisign_reader/seed-1"
+cp "$keys/key.pub" "$corpus_root/fuzz_minisign_reader/seed-2"
 
 status=0
 for target in $targets; do
