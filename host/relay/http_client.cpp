@@ -1,7 +1,6 @@
 #include "relay/http_client.h"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <future>
 #include <mutex>
@@ -9,6 +8,7 @@
 #include <system_error>
 
 #include "common/thread_name.h"
+#include "relay/response_head.h"
 
 namespace pomizell::relay {
 namespace {
@@ -23,42 +23,11 @@ bool curl_ready() {
 
 struct TransferState {
   ClientResponse response;
-  int block_status = 0;
-  bool head_complete = false;
+  ResponseHead head;
 };
 
-std::string_view trim_http_whitespace(std::string_view text) {
-  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    const char a = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
-    if (a != prefix[i]) return false;
-  }
-  return true;
-}
-
-// Reads the status line, Content-Type and the blank line of each header block; a block of an
-// interim (1xx) answer is followed by the final one, so each status line starts afresh.
 size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto* state = static_cast<TransferState*>(user);
-  const std::string_view line(data, size * count);
-  if (line.rfind("HTTP/", 0) == 0) {
-    state->response.first_content_type.reset();
-    const size_t space = line.find(' ');
-    state->block_status = space == std::string_view::npos ? 0 : std::atoi(line.data() + space + 1);
-  } else if (trim_http_whitespace(line).empty()) {
-    if (state->block_status >= 200) state->head_complete = true;
-  } else if (starts_with_ignoring_case(line, "content-type:") &&
-             !state->response.first_content_type) {
-    state->response.first_content_type =
-        std::string(trim_http_whitespace(line.substr(std::strlen("content-type:"))));
-  }
+  read_head_line(static_cast<TransferState*>(user)->head, std::string_view(data, size * count));
   return size * count;
 }
 
@@ -285,12 +254,14 @@ void HttpState::Client::finish(CURL* easy, CURLcode code) {
   char* effective_url = nullptr;
   if (code != CURLE_OK) {
     result.failure =
-        transfer->state.head_complete ? TransferFailure::kDuringBody : TransferFailure::kBeforeHead;
+        transfer->state.head.complete ? TransferFailure::kDuringBody : TransferFailure::kBeforeHead;
   } else if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
              curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective_url) == CURLE_OK &&
              effective_url && status > 0 && status <= 0xFFFF) {
     transfer->state.response.status = static_cast<uint16_t>(status);
     transfer->state.response.effective_url = effective_url;
+    transfer->state.response.first_content_type =
+        std::move(transfer->state.head.first_content_type);
     result.response = std::move(transfer->state.response);
   }
   release(std::move(transfer->easy));
