@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
+#include <optional>
+#include <random>
 #include <utility>
 
 namespace pomizell::layout {
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() {
@@ -51,28 +53,35 @@ bool write_all(int fd, const std::string& text) {
   return true;
 }
 
-bool write_synced(const fs::path& path, const std::string& text) {
-  Descriptor out(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!out) return false;
+// Tries this many names before it gives up: a clash of two random names is already unlikely.
+constexpr int kTempNameAttempts = 16;
+
+struct TempFile {
+  Descriptor fd;
+  std::string name;  // within the folder
+};
+
+// O_EXCL fails on any entry of that name, a link (dangling or not) included, and O_NOFOLLOW makes
+// sure that no link is followed should it be there.
+std::optional<TempFile> create_temp_file(int folder, std::string_view prefix,
+                                         const std::function<std::string()>& suffix) {
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    std::string name = std::string(prefix) + suffix();
+    int fd = -1;
+    do {
+      fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return TempFile{Descriptor(fd), std::move(name)};
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool write_synced(Descriptor& out, const std::string& text) {
   if (!write_all(out.get(), text)) return false;
   if (::fsync(out.get()) != 0) return false;
   return out.close();
-}
-
-// The rename is only on the disk once the folder's own entry list is.
-void sync_folder(const fs::path& folder) {
-  Descriptor dir(open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir) (void)::fsync(dir.get());
-}
-
-bool rename_over(const fs::path& temp, const fs::path& file) {
-  std::error_code error;
-  fs::rename(temp, file, error);
-  if (!error) return true;
-  fs::remove(file, error);
-  error.clear();
-  fs::rename(temp, file, error);
-  return !error;
 }
 
 }  // namespace
@@ -100,11 +109,34 @@ std::optional<std::string> read_regular_file(const fs::path& path, std::size_t m
   }
 }
 
-ReplaceResult replace_file_durably(const fs::path& temp, const fs::path& file,
-                                   const std::string& text) {
-  if (!write_synced(temp, text)) return ReplaceResult::kWriteFailed;
-  if (!rename_over(temp, file)) return ReplaceResult::kRenameFailed;
-  sync_folder(file.parent_path());
+std::string random_temp_suffix() {
+  static constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  std::string suffix(12, ' ');
+  for (char& c : suffix) c = kAlphabet[pick(random)];
+  return suffix;
+}
+
+ReplaceResult replace_file_durably(const fs::path& file, std::string_view temp_prefix,
+                                   const std::string& text,
+                                   const std::function<std::string()>& suffix) {
+  const fs::path folder_path = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  // Everything below happens in the folder opened here, whatever its path names meanwhile.
+  Descriptor folder(open_retrying(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return ReplaceResult::kWriteFailed;
+  std::optional<TempFile> temp = create_temp_file(folder.get(), temp_prefix, suffix);
+  if (!temp) return ReplaceResult::kWriteFailed;
+  if (!write_synced(temp->fd, text)) {
+    (void)::unlinkat(folder.get(), temp->name.c_str(), 0);
+    return ReplaceResult::kWriteFailed;
+  }
+  if (::renameat(folder.get(), temp->name.c_str(), folder.get(), file.filename().c_str()) != 0) {
+    (void)::unlinkat(folder.get(), temp->name.c_str(), 0);
+    return ReplaceResult::kRenameFailed;
+  }
+  // The rename is only on the disk once the folder's own entry list is.
+  (void)::fsync(folder.get());
   return ReplaceResult::kReplaced;
 }
 

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pomizell::layout {
 
@@ -16,11 +18,18 @@ namespace pomizell::layout {
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
                                              std::size_t max_bytes);
 
-// Writes the text to `temp` and flushes it to the disk, renames `temp` over `file`, then flushes
-// the folder, so that after a crash `file` holds either the old or the new text whole. Where the
-// rename cannot replace what is there, that is deleted and the rename tried once more.
+// A fresh run of characters that makes a temporary name hard to guess.
+std::string random_temp_suffix();
+
+// Writes the text to a new temporary file in the folder of `file` and flushes it to the disk,
+// renames it over `file`, then flushes the folder, so that after a crash `file` holds either the
+// old or the new text whole. The temporary file is `temp_prefix` followed by `suffix()`, made
+// exclusively (mode 0600, never through a link or over anything already there); a name that is
+// taken is passed over for the next one. On a failure the temporary file is removed and `file`
+// is left as it was.
 enum class ReplaceResult { kReplaced, kWriteFailed, kRenameFailed };
-ReplaceResult replace_file_durably(const std::filesystem::path& temp,
-                                   const std::filesystem::path& file, const std::string& text);
+ReplaceResult replace_file_durably(const std::filesystem::path& file, std::string_view temp_prefix,
+                                   const std::string& text,
+                                   const std::function<std::string()>& suffix = random_temp_suffix);
 
 }  // namespace pomizell::layout

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/private_folder.h"
 #include "layout/durable_file.h"
 #include "layout/layout_store_reader.h"
 #include "layout/layout_store_writer.h"
@@ -46,8 +47,7 @@ Status merge_and_write(shell::App& app, const std::string& label, int32_t x, int
   if (!text) return text.failure();
   Result<fs::path> file = layout_file_path(app);
   if (!file) return file.failure();
-  const fs::path temp = file->parent_path() / kLayoutTempFileName;
-  if (replace_file_durably(temp, *file, *text) != ReplaceResult::kReplaced) {
+  if (replace_file_durably(*file, kLayoutTempFilePrefix, *text) != ReplaceResult::kReplaced) {
     return fail(kSaveFailedText);
   }
   return {};
@@ -58,9 +58,7 @@ Status merge_and_write(shell::App& app, const std::string& label, int32_t x, int
 Result<fs::path> layout_file_path(shell::App& app) {
   Result<fs::path> dir = app.app_data_dir();
   if (!dir) return fail(kNoLocationText);
-  std::error_code error;
-  fs::create_directories(*dir, error);
-  if (error) return fail(kNoFolderText);
+  if (!create_private_folders(*dir)) return fail(kNoFolderText);
   return *dir / kLayoutFileName;
 }
 

@@ -37,13 +37,15 @@ struct WindowLayoutStore {
 };
 
 inline constexpr char kLayoutFileName[] = "window-layouts.json";
-inline constexpr char kLayoutTempFileName[] = "window-layouts.json.tmp";
+// Each save writes a fresh temporary file whose name is this followed by a random suffix.
+inline constexpr char kLayoutTempFilePrefix[] = "window-layouts.json.tmp-";
 
 // Held for each whole save (read, merge, write, rename), so saves never interleave. It guards no
 // data; once a holder failed while holding it, saving answers a failure for the rest of the run.
 class WindowLayoutIo : public BreakableLock<std::monostate> {};
 
-// The full path of the layout file; its folder, with any missing parents, is created on the way.
+// The full path of the layout file; its folder, with any missing parents, is created on the way
+// (for the user alone: 0700).
 Result<std::filesystem::path> layout_file_path(shell::App& app);
 
 // The stored layouts; an empty store when the file is missing or unreadable or not a valid store.

@@ -40,13 +40,15 @@ TEST_F(LayoutFileReading, AnythingButARegularFileReadsAsAnEmptyStore) {
   struct Case {
     const char* what;
     void (*make)(const fs::path&);
+    bool replaced;  // a rename of a file can replace it; a folder it cannot, and that stays
   };
   const Case cases[] = {
       {"a FIFO nobody writes to",
-       [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
-      {"a link to nowhere", [](const fs::path& p) { fs::create_symlink(p.string() + ".gone", p); }},
+       [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, true},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+      {"a link to nowhere", [](const fs::path& p) { fs::create_symlink(p.string() + ".gone", p); },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -55,10 +57,12 @@ TEST_F(LayoutFileReading, AnythingButARegularFileReadsAsAnEmptyStore) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(load_layout_store(app).windows.empty());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-    // The next save replaces whatever stood there with a file.
-    EXPECT_TRUE(save_window_layout(app, "main", 1, 2, 300, 200, true, std::nullopt));
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
-    EXPECT_EQ(load_layout_store(app).windows.size(), 1u);
+    // The next save replaces whatever stood there with a file, or leaves it be.
+    EXPECT_EQ(
+        static_cast<bool>(save_window_layout(app, "main", 1, 2, 300, 200, true, std::nullopt)),
+        c.replaced);
+    EXPECT_EQ(fs::is_regular_file(fs::symlink_status(path)), c.replaced);
+    EXPECT_EQ(load_layout_store(app).windows.size(), c.replaced ? 1u : 0u);
   }
 }
 

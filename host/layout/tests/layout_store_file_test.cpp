@@ -218,7 +218,8 @@ TEST_P(LayoutFileCase, GivesItsStoreAndTheNextSaveWritesTheExpectedFile) {
 
   ASSERT_TRUE(save_window_layout(app, "main", 10, 20, 300, 200, true, std::nullopt));
   EXPECT_EQ(read_file(layout_file(app)), c.after_save);
-  EXPECT_FALSE(std::filesystem::exists(layout_file(app).parent_path() / kLayoutTempFileName));
+  EXPECT_EQ(folder_entries(layout_file(app).parent_path()),
+            std::vector<std::string>{kLayoutFileName});
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LayoutFileCase, ::testing::ValuesIn(file_cases()),

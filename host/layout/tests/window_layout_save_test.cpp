@@ -1,6 +1,9 @@
 // Saving one window's entry: the merge rules, every failure text, the broken lock, and saves
 // from several threads at once.
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -84,29 +87,79 @@ TEST_F(WindowLayoutSave, WhenTheFolderCannotBeCreatedSaysSo) {
   EXPECT_TRUE(load_layout_store(app).windows.empty());
 }
 
+// Writes of more than one byte fail (EFBIG) while it lives, as on a full disk.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit one_byte = before_;
+    one_byte.rlim_cur = 1;
+    ::setrlimit(RLIMIT_FSIZE, &one_byte);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit before_{};
+  void (*previous_handler_)(int) = SIG_DFL;
+};
+
 TEST_F(WindowLayoutSave, WhenTheTemporaryFileCannotBeWrittenLeavesTheFileUnchanged) {
   ASSERT_TRUE(save("main", 1));
   const std::optional<std::string> before = read_file(layout_file(app));
-  fs::create_directory(layout_file(app).parent_path() / kLayoutTempFileName);
-  EXPECT_EQ(save("main", 2).error(), kNotSaved);
+  {
+    FileSizeLimit limit;
+    EXPECT_EQ(save("main", 2).error(), kNotSaved);
+  }
   EXPECT_EQ(read_file(layout_file(app)), before);
+  EXPECT_EQ(folder_entries(layout_file(app).parent_path()),
+            std::vector<std::string>{kLayoutFileName});
 }
 
-TEST_F(WindowLayoutSave, WhenTheRenameFailsDeletesTheOldFileAndRenamesAgain) {
-  // An empty folder in the file's place: a rename cannot replace it, but it can be deleted.
-  fs::create_directories(layout_file(app));
-  ASSERT_TRUE(save("main", 7));
-  EXPECT_EQ(stored_layout(app, "main")->x, 7);
-  EXPECT_FALSE(fs::exists(layout_file(app).parent_path() / kLayoutTempFileName));
+TEST_F(WindowLayoutSave, WhenTheRenameFailsLeavesWhatIsThereAndNoTemporaryFile) {
+  // Folders in the file's place, empty or not: a rename of a file cannot replace either.
+  for (const char* inside : {"", "in-the-way"}) {
+    const fs::path folder = layout_file(app) / inside;
+    fs::create_directories(folder);
+    EXPECT_EQ(save("main", 7).error(), kNotSaved) << inside;
+    EXPECT_TRUE(fs::is_directory(folder)) << inside;
+    EXPECT_EQ(folder_entries(layout_file(app).parent_path()),
+              std::vector<std::string>{kLayoutFileName})
+        << inside;
+    fs::remove_all(layout_file(app));
+  }
 }
 
-TEST_F(WindowLayoutSave, WhenTheRenameFailsTwiceTheTemporaryFileHoldsTheNewContent) {
-  fs::create_directories(layout_file(app) / "in-the-way");
-  EXPECT_EQ(save("main", 7).error(), kNotSaved);
-  const std::optional<std::string> temp =
-      read_file(layout_file(app).parent_path() / kLayoutTempFileName);
-  ASSERT_TRUE(temp);
-  EXPECT_EQ(read_layout_store(*temp).windows.at("main").x, 7);
+TEST_F(WindowLayoutSave, LeavesALinkAtTheOldTemporaryNameAloneAndWritesARegularFile) {
+  const fs::path folder = layout_file(app).parent_path();
+  fs::create_directories(folder);
+  const fs::path target = app.temp_root() / "precious";
+  write_file(target, "precious");
+  const fs::path planted = folder / "window-layouts.json.tmp";
+  fs::create_symlink(target, planted);
+  ASSERT_TRUE(save("main", 3));
+  EXPECT_TRUE(fs::is_symlink(planted));
+  EXPECT_EQ(read_file(target), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(layout_file(app))));
+  EXPECT_EQ(stored_layout(app, "main")->x, 3);
+  EXPECT_EQ(folder_entries(folder),
+            (std::vector<std::string>{kLayoutFileName, "window-layouts.json.tmp"}));
+}
+
+TEST_F(WindowLayoutSave, KeepsItsFolderAndFileToTheUser) {
+  app.set_app_data_dir(app.temp_root() / "made" / "com.example.app");
+  ASSERT_TRUE(save("main", 1));
+  for (const fs::path& folder :
+       {app.temp_root() / "made", app.temp_root() / "made" / "com.example.app"}) {
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+  }
+  EXPECT_EQ(fs::status(layout_file(app)).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(WindowLayoutSave, ALabelThatCannotBeWrittenLeavesTheFileUnchanged) {
