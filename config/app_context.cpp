@@ -37,7 +37,11 @@ std::string content_security_policy() {
   return "default-src 'self'; img-src 'self' " + local_files + " data: " + server +
          "; media-src 'self' " + local_files + " blob: " + server +
          "; style-src 'self' 'unsafe-inline'; connect-src " + std::string(kIpcScheme) + " " +
-         std::string(kIpcHttpOrigin) + "; font-src 'self' data:";
+         std::string(kIpcHttpOrigin) +
+         "; font-src 'self' data:"
+         // The page stays the page of its own window: no site may frame it, move its base
+         // address or take its forms.
+         "; frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
 }
 
 Result<AppContext> build_app_context(assets::AssetTable assets, IconView default_window_icon) {

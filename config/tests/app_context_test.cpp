@@ -53,13 +53,14 @@ TEST(AppContextTest, HoldsTheConfiguredValues) {
   EXPECT_EQ(context->default_window_icon.width, 32u);
 }
 
-TEST(AppContextTest, PolicyHasSixDirectivesInOrder) {
+TEST(AppContextTest, PolicyHasItsSixDirectivesThenTheThreeThatKeepThePageInItsWindow) {
   const std::string origin(build_settings::kServerOrigin);
   EXPECT_EQ(content_security_policy(),
             "default-src 'self'; img-src 'self' pomizell-asset: data: " + origin +
                 "; media-src 'self' pomizell-asset: blob: " + origin +
                 "; style-src 'self' 'unsafe-inline'; connect-src pomizell-ipc: "
-                "http://pomizell-ipc.localhost; font-src 'self' data:");
+                "http://pomizell-ipc.localhost; font-src 'self' data:; frame-ancestors 'none'; "
+                "base-uri 'none'; form-action 'none'");
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <system_error>
 
+#include "common/private_folder.h"
 #include "common/startup_trace.h"
 #include "config/shell_origins.h"
 #include "shell/gtk/facilities.h"
@@ -116,7 +116,8 @@ Status GtkShellApp::start(config::AppContext context) {
 void GtkShellApp::register_local_scheme() {
   const std::string scheme(config::kLocalScheme);
   local_site_ = std::make_unique<LocalSite>(LocalSite{
-      context_->assets, context_->config.security.content_security_policy + kNoFramesPolicy});
+      context_->assets, context_->config.security.content_security_policy + kNoFramesPolicy,
+      [this](WebKitWebView* view) { return is_local_view(view); }});
   webkit_web_context_register_uri_scheme(web_context_.get(), scheme.c_str(), serve_local_request,
                                          local_site_.get(), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
@@ -171,6 +172,14 @@ WebKitWebView* GtkShellApp::process_sharing_view(const WindowOptions& options) {
   return main->second->web_view();
 }
 
+bool GtkShellApp::is_local_view(WebKitWebView* view) {
+  std::lock_guard lock(windows_mutex_);
+  for (const auto& [label, window] : windows_) {
+    if (window->web_view() == view) return !window->destroyed() && window->shows_local_pages();
+  }
+  return false;
+}
+
 void GtkShellApp::forget_window(const std::string& label) {
   std::shared_ptr<GtkShellWindow> removed;
   {
@@ -198,9 +207,7 @@ bool GtkShellApp::on_ui_thread() const { return UiThread::is_current(); }
 Result<std::filesystem::path> GtkShellApp::app_data_dir() {
   std::filesystem::path dir = std::filesystem::path(g_get_user_data_dir()) /
                               context_->config.identity.application_identifier;
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) return fail("앱 데이터 폴더를 만들지 못했어요.");
+  if (!create_private_folders(dir)) return fail("앱 데이터 폴더를 만들지 못했어요.");
   return dir;
 }
 

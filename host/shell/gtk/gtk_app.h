@@ -58,6 +58,8 @@ class GtkShellApp final : public App, public AppBuilder {
   // Called by windows on the UI thread.
   void dispatch_window_event(GtkShellWindow& window, WindowEvent& event);
   void forget_window(const std::string& label);
+  // The view belongs to a window of the shell's own pages.
+  bool is_local_view(WebKitWebView* view);
   const PageCalls& page_calls() const { return *page_calls_; }
   const config::AppContext& context() const { return *context_; }
   bool has_facility(Facility facility) const;

@@ -6,12 +6,15 @@
 
 #include "assets/asset_server.h"
 #include "common/startup_trace.h"
+#include "config/shell_origins.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/navigation_rule.h"
 
 namespace pomizell::shell::gtk {
 namespace {
 
 constexpr const char* kNotFoundBody = "not found";
+constexpr const char* kRefusedBody = "not served here";
 
 struct ServeWork {
   LocalSite site;
@@ -43,6 +46,7 @@ void finish(WebKitURISchemeRequest* request, std::optional<assets::ServedAsset> 
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", served->content_type.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   if (served->content_security_policy) {
     soup_message_headers_append(headers, "Content-Security-Policy",
                                 served->content_security_policy->c_str());
@@ -67,11 +71,21 @@ void on_decoded(GObject* request, GAsyncResult* result, gpointer) {
 
 }  // namespace
 
-void serve_local_request(WebKitURISchemeRequest* request, gpointer site) {
+void serve_local_request(WebKitURISchemeRequest* request, gpointer local_site) {
+  const auto& site = *static_cast<const LocalSite*>(local_site);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  if (!uri || !is_within_origin(uri, config::kLocalOrigin) || !view || !site.is_local_view ||
+      !site.is_local_view(view)) {
+    if (startup_trace::enabled()) startup_trace::mark(std::string("refused ") + (uri ? uri : ""));
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, kRefusedBody));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (startup_trace::enabled()) startup_trace::mark(std::string("request ") + (path ? path : ""));
   // A font takes milliseconds to decode; the UI thread goes on with the pages' calls meanwhile.
-  auto* work = new ServeWork{*static_cast<const LocalSite*>(site), path ? path : "/", std::nullopt};
+  auto* work = new ServeWork{site, path ? path : "/", std::nullopt};
   GObjectPtr<GTask> task =
       GObjectPtr<GTask>::adopt(g_task_new(request, nullptr, on_decoded, nullptr));
   g_task_set_task_data(task.get(), work,

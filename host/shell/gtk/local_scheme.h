@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "assets/asset_table.h"
@@ -16,9 +17,13 @@ namespace pomizell::shell::gtk {
 struct LocalSite {
   assets::AssetTable assets;
   std::string policy;
+  // The view belongs to a window of the shell's own pages; asked on the UI thread only.
+  std::function<bool(WebKitWebView*)> is_local_view;
 };
 
-// Starts answering one request of the local scheme; `site` is a `const LocalSite*`.
+// Starts answering one request of the local scheme; `site` is a `const LocalSite*`. Only the local
+// origin's own host is answered, and only to the web views of the shell's own windows: a web page
+// elsewhere gets nothing of it, not even in a frame.
 void serve_local_request(WebKitURISchemeRequest* request, gpointer site);
 
 }  // namespace pomizell::shell::gtk
