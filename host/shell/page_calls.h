@@ -80,6 +80,10 @@ class PageCalls {
   void handle(const PageMessageSource& source, std::string_view message,
               std::shared_ptr<Responder> responder) const;
 
+  // Opens the URL as the window's page would through the URL opener: admitted by the window's
+  // permission sets for the page it shows (`local_page`), and within the opener's scope.
+  Status open_url_for_page(const Window& window, bool local_page, const std::string& url) const;
+
  private:
   void add_window_commands();
   void add_app_commands();

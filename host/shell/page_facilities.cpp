@@ -62,15 +62,33 @@ void PageCalls::add_event_commands() {
   });
 }
 
+namespace {
+
+Status open_in_scope(App& app, const config::Admission& admission, const std::string& url) {
+  if (admission.scope && !config::url_in_scope(*admission.scope, url)) {
+    return fail(url_not_allowed_text(url));
+  }
+  return app.open_url(url);
+}
+
+}  // namespace
+
 void PageCalls::add_opener_commands() {
   add("opener/open_url", [this](FacilityCall& c) {
     auto url = read_argument<std::string>(c.args, "shell:opener/open_url", "url");
     if (!url) return c.responder->reject(url.error());
-    if (c.admission.scope && !config::url_in_scope(*c.admission.scope, *url)) {
-      return c.responder->reject(url_not_allowed_text(*url));
-    }
-    answer(c, app_.open_url(*url));
+    answer(c, open_in_scope(app_, c.admission, *url));
   });
+}
+
+Status PageCalls::open_url_for_page(const Window& window, bool local_page,
+                                    const std::string& url) const {
+  const std::string command = std::string(config::kFacilityPrefix) + "opener/open_url";
+  if (!facilities_.contains(command)) return fail(not_found_text(command));
+  const config::Admission admission =
+      context_.permissions.admit(command, window.label(), local_page);
+  if (!admission.admitted()) return fail(not_allowed_text(command));
+  return open_in_scope(app_, admission, url);
 }
 
 }  // namespace pomizell::shell

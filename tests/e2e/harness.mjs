@@ -144,6 +144,24 @@ export class Program {
     return (await this.control.request({ op: "windows" })).value;
   }
 
+  // The marks of the program's trace so far, as texts.
+  async trace() {
+    return (await this.control.request({ op: "trace" })).value.map((mark) => mark.what);
+  }
+
+  // Waits until the program has decided a navigation to `address` the given way ("allowed",
+  // "handed to the opener" or "refused"), counting only decisions after the first `since` marks.
+  async waitForNavigation(verdict, address, since = 0) {
+    const mark = `navigation ${verdict} ${address}`;
+    const marks = async () => (await this.trace()).slice(since);
+    await waitFor(async () => (await marks()).includes(mark), { what: mark }).catch(
+      async (error) => {
+        const decided = (await marks()).filter((seen) => seen.startsWith("navigation "));
+        throw new Error(`${error.message}; decided since: ${decided.join(" | ") || "nothing"}`);
+      },
+    );
+  }
+
   async waitForPage(window = "main") {
     await waitFor(
       () =>

@@ -1,13 +1,15 @@
 // The reply window against the fake game server under the server origin's own name: the code
-// reaches the reply page's main frame only, never a sub-frame or another origin, and a page that
-// never finishes loading is removed by the load watchdog.
+// reaches the reply page's main frame only, never a sub-frame or another origin; the window stays
+// on the server, handing links elsewhere to the URL opener; the program's own page is not served
+// to it; and a page that never finishes loading is removed by the load watchdog.
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, beforeEach, test } from "node:test";
 
-import { Program, settings, sleep, waitFor } from "./harness.mjs";
+import { Program, findWindow, geometry, settings, sleep, waitFor, x } from "./harness.mjs";
 import { ServerSession, serverHost } from "./server-session.mjs";
+import { UrlHandler } from "./url-handler.mjs";
 
 const label = "pomizell-reply";
 const layoutFile = join(
@@ -38,8 +40,10 @@ const frameRoute = { method: "GET", path: "/pomizell/frame", headers: html, body
 
 let session;
 let program;
+let handler;
 
 before(async () => {
+  handler = UrlHandler.register();
   session = await ServerSession.start();
   program = await Program.start({ launcher: session.launcher });
   await program.waitForPage();
@@ -48,9 +52,13 @@ before(async () => {
 after(async () => {
   await program?.stop();
   await session?.stop();
+  handler?.unregister();
 });
 
-beforeEach(() => session.reset());
+beforeEach(async () => {
+  await session.reset();
+  handler.clear();
+});
 
 // Watchdogs look at the label, so an earlier window's watchdog would judge a later window.
 let lastOpened = 0;
@@ -105,28 +113,106 @@ test("the reply page's main frame reads the code; its sub-frame and the shell's 
   });
 });
 
-test("after a redirect to another origin the code is not set", async () => {
+test("without a click neither a redirect nor the page's script takes the window elsewhere", async () => {
+  const elsewhere = `https://www.${serverHost}/elsewhere`;
+  const ways = [
+    ["a redirect", replyRoute({ status: 302, headers: { Location: elsewhere }, body: "" })],
+    [
+      "the page's script",
+      replyRoute({ body: `<script>location.href = ${JSON.stringify(elsewhere)};</script>` }),
+    ],
+  ];
+  for (const [way, route] of ways) {
+    await session.reset();
+    await session.addRoutes([
+      route,
+      { method: "GET", path: "/elsewhere", headers: html, body: replyPage },
+    ]);
+    // A window that never shows is removed by its watchdog, which goes by the label.
+    await earlierWatchdogsDone();
+    const since = (await program.trace()).length;
+    assert.deepEqual(await openReply("123456"), { value: null }, way);
+    await program.waitForNavigation("refused", elsewhere, since);
+    const paths = (await session.log()).map((entry) => entry.path);
+    assert.ok(paths.includes("/pomizell"), `${way}: ${paths.join(", ")}`);
+    assert.ok(!paths.includes("/elsewhere"), `${way}: ${paths.join(", ")}`);
+  }
+  assert.deepEqual(handler.links(), []);
+});
+
+// A page of links that fill the whole window, so that a click anywhere follows the link.
+const linkPage = (href) =>
+  `<!doctype html><title>reply</title><a href="${href}" style="position:fixed;inset:0;display:block">${href}</a>`;
+
+// Near its left edge: the main widget stays on top in the middle of the screen.
+async function clickTheReplyWindow() {
+  const id = await findWindow("포미의 답장");
+  const { height } = await geometry(id);
+  await x("xdotool", "mousemove", "--window", id, "40", String(height >> 1), "click", "1");
+}
+
+test("the reply window follows links within the server; a link elsewhere goes to the opener", async () => {
+  const next = `https://${serverHost}/pomizell/next`;
+  const away = "https://elsewhere.example/away";
   await session.addRoutes([
-    replyRoute({
-      status: 302,
-      headers: { Location: `https://www.${serverHost}/elsewhere` },
-      body: "",
-    }),
-    { method: "GET", path: "/elsewhere", headers: html, body: replyPage },
-    frameRoute,
+    replyRoute({ body: linkPage("/pomizell/next") }),
+    { method: "GET", path: "/pomizell/next", headers: html, body: linkPage(away) },
   ]);
+  // The windows of the test before never showed: their watchdogs would remove this one.
+  await earlierWatchdogsDone();
   assert.deepEqual(await openReply("123456"), { value: null });
-  await waitFor(
-    async () =>
-      (await replyWindow())?.visible &&
-      (await program.evaluate(`return location.origin`, label)) === `https://www.${serverHost}`,
-    { what: "the redirected reply page" },
-  );
+  await waitFor(async () => (await replyWindow())?.visible, { what: "the reply window to show" });
+  await program.waitForPage(label);
+
+  let since = (await program.trace()).length;
+  await clickTheReplyWindow();
+  await program.waitForNavigation("allowed", next, since);
+  await waitFor(async () => (await program.evaluate(`return location.href`, label)) === next, {
+    what: "the server's next page",
+  });
+  await program.waitForPage(label);
+
+  since = (await program.trace()).length;
+  await clickTheReplyWindow();
+  await program.waitForNavigation("handed to the opener", away, since);
+  await waitFor(() => handler.links().length > 0, { what: "the opener's link" });
+  assert.deepEqual(handler.links(), [away]);
+});
+
+test("a page of the server can neither frame nor fetch the program's own page", async () => {
+  const framingPage = `<!doctype html><title>reply</title><script>
+    window.fetched = Promise.all(["pomizell://localhost/index.html?fetched", "pomizell://other/index.html"]
+      .map((address) => fetch(address).then(() => "answered", () => "failed")));
+  </script><iframe id="app" src="pomizell://localhost/index.html"></iframe>`;
+  await session.addRoutes([replyRoute({ body: framingPage })]);
+  await earlierWatchdogsDone();
+  const since = (await program.trace()).length;
+  assert.deepEqual(await openReply("123456"), { value: null });
+  await waitFor(async () => (await replyWindow())?.visible, { what: "the reply window to show" });
+  await program.waitForPage(label);
   const seen = await program.evaluate(
-    `return { type: typeof window.__POMIZELL_DESKTOP_REPLY_CODE__, seenAtStart: window.seenAtStart }`,
+    `const frame = document.getElementById("app").contentDocument;
+     return {
+       fetched: await window.fetched,
+       frame: frame ? { url: frame.URL, children: frame.body?.childElementCount ?? 0 } : "a document of another origin",
+     };`,
     label,
   );
-  assert.deepEqual(seen, { type: "undefined", seenAtStart: null });
+  assert.deepEqual(seen, {
+    fetched: ["failed", "failed"],
+    frame: { url: "about:blank", children: 0 },
+  });
+  // The frame went nowhere (the window's frames stay on the server) and the scheme refused the
+  // fetches: nothing of the program's page was decoded for this window.
+  const marks = (await program.trace()).slice(since);
+  assert.deepEqual(
+    marks.filter((mark) => /^(served|refused|navigation refused) /.test(mark)).sort(),
+    [
+      "navigation refused pomizell://localhost/index.html",
+      "refused pomizell://localhost/index.html?fetched",
+      "refused pomizell://other/index.html",
+    ],
+  );
 });
 
 test("a page that never finishes loading is removed after 8 s and stored as closed", async () => {

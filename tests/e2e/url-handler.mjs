@@ -62,6 +62,11 @@ export class UrlHandler {
     return readFileSync(this.received, "utf8").split("\n").filter(Boolean);
   }
 
+  // Forgets the links received so far.
+  clear() {
+    writeFileSync(this.received, "");
+  }
+
   unregister() {
     if (this.previousMimeapps === null) rmSync(this.mimeapps, { force: true });
     else writeFileSync(this.mimeapps, this.previousMimeapps);

@@ -12,10 +12,12 @@
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_responder.h"
+#include "shell/gtk/navigation_guard.h"
 #include "shell/gtk/shell_scripts.h"
 #include "shell/gtk/ui_thread.h"
 #include "shell/gtk/webkit_ptr.h"
 #include "shell/gtk/x11_window_id.h"
+#include "url/url.h"
 
 namespace pomizell::shell::gtk {
 namespace {
@@ -71,6 +73,12 @@ std::string new_bridge_key() {
   return key;
 }
 
+std::string home_origin_of(const std::variant<LocalPage, RemotePage>& page) {
+  if (std::holds_alternative<LocalPage>(page)) return std::string(config::kLocalOrigin);
+  std::optional<url::Url> address = url::parse(std::get<RemotePage>(page).url);
+  return address ? address->origin() : std::string();
+}
+
 int scale_of(GtkWidget* widget) { return std::max(1, gtk_widget_get_scale_factor(widget)); }
 
 }  // namespace
@@ -122,6 +130,7 @@ void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
       GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   WebKitUserContentManager* content = content_manager.get();
   local_page_ = std::holds_alternative<LocalPage>(options.page);
+  home_origin_ = home_origin_of(options.page);
   if (local_page_) {
     // Only the embedded page gets the bridge; a remote page gets no message handler at all.
     bridge_key_ = new_bridge_key();
@@ -496,11 +505,15 @@ void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpoin
 }
 
 gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                          WebKitPolicyDecisionType type, gpointer) {
+                                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
   // Pages of this program never open further web views of their own.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    return guard_navigation(*self, WEBKIT_NAVIGATION_POLICY_DECISION(decision)) ? TRUE : FALSE;
   }
   return FALSE;
 }

@@ -58,6 +58,11 @@ class GtkShellWindow final : public Window,
   bool destroyed() const { return destroyed_; }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
   bool has_local_page() const;
+  // The window was made for the shell's own pages (the bridge's windows), not for a web page.
+  bool shows_local_pages() const { return local_page_; }
+  // The origin the window's main frame belongs to: the local origin, or its web page's origin.
+  const std::string& home_origin() const { return home_origin_; }
+  GtkShellApp& app() const { return app_; }
   uint64_t add_page_listener(const std::string& event) override;
   void remove_page_listener(uint64_t id) override;
 
@@ -85,6 +90,7 @@ class GtkShellWindow final : public Window,
   WebKitWebView* view_ = nullptr;
   bool destroyed_ = false;
   bool local_page_ = false;
+  std::string home_origin_;
   // Held only by the bridge script of the main frame; see PageMessageSource.
   std::string bridge_key_;
   std::uint32_t extended_style_ = 0;

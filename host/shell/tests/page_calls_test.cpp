@@ -169,5 +169,36 @@ TEST_F(PageCallsTest, ShellFacilitiesRunOnTheCallingWindow) {
   EXPECT_TRUE(app_.opened_urls().empty());
 }
 
+TEST_F(PageCallsTest, AnAddressAWindowWouldGoToOpensUnderTheOpenersOwnRules) {
+  WindowOptions sticky_options;
+  sticky_options.label = "sticky-a1";
+  FakeWindowPtr sticky = app_.add_window(sticky_options);
+  const std::string in_scope = "https://orilune.example/downloads/pomizell.dmg";
+  struct Case {
+    const Window& window;
+    bool local_page;
+    std::string url;
+    std::string error;  // "" when it opens
+  };
+  const std::vector<Case> cases = {
+      {*main_, true, in_scope, ""},
+      {*main_, true, "https://elsewhere.example/",
+       "열 수 없는 주소예요: https://elsewhere.example/"},
+      {*main_, false, in_scope, "이 창에서는 쓸 수 없는 명령이에요: shell:opener/open_url"},
+      {*sticky, true, in_scope, ""},
+      {*sticky, true, "http://orilune.example/downloads/pomizell.dmg",
+       "열 수 없는 주소예요: http://orilune.example/downloads/pomizell.dmg"},
+  };
+  for (const Case& c : cases) {
+    const Status opened = calls_.open_url_for_page(c.window, c.local_page, c.url);
+    EXPECT_EQ(opened ? "" : opened.error(), c.error) << c.window.label() << " " << c.url;
+  }
+  EXPECT_EQ(app_.opened_urls(), (std::vector<std::string>{in_scope, in_scope}));
+
+  PageCalls without_opener(app_, context_, false);
+  EXPECT_EQ(without_opener.open_url_for_page(*main_, true, in_scope).error(),
+            "없는 명령이에요: shell:opener/open_url");
+}
+
 }  // namespace
 }  // namespace pomizell::shell

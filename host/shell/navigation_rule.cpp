@@ -1,0 +1,38 @@
+#include "shell/navigation_rule.h"
+
+#include <optional>
+
+#include "url/url.h"
+
+namespace pomizell::shell {
+namespace {
+
+bool same_origin(const url::Url& a, const url::Url& b) {
+  return a.scheme() == b.scheme() && a.hostname() == b.hostname() && a.port() == b.port();
+}
+
+bool is_web_address(const url::Url& address) {
+  return (address.scheme() == "http" || address.scheme() == "https") && address.hostname() &&
+         !address.hostname()->empty();
+}
+
+}  // namespace
+
+bool is_within_origin(std::string_view address, std::string_view origin) {
+  std::optional<url::Url> home = url::parse(origin);
+  std::optional<url::Url> target = url::parse(address);
+  if (!home || !target || !home->hostname()) return false;
+  if (target->scheme() == "blob") target = url::parse(target->pathname());
+  return target && target->username().empty() && target->password().empty() &&
+         same_origin(*target, *home);
+}
+
+NavigationVerdict decide_navigation(const NavigationRequest& request) {
+  if (is_within_origin(request.target, request.home)) return NavigationVerdict::kAllow;
+  std::optional<url::Url> target = url::parse(request.target);
+  if (!target || !is_web_address(*target)) return NavigationVerdict::kRefuse;
+  if (request.local_window || request.user_gesture) return NavigationVerdict::kOpenInBrowser;
+  return NavigationVerdict::kRefuse;
+}
+
+}  // namespace pomizell::shell
