@@ -8,6 +8,18 @@ namespace {
 
 constexpr const char* kThreadName = "pomizell-updater";
 
+// Every call that waited for one piece of work gets its outcome.
+void answer_all(const std::vector<std::shared_ptr<shell::Responder>>& waiting,
+                const Result<shell::Json>& outcome) {
+  for (const auto& waiter : waiting) {
+    if (outcome) {
+      waiter->resolve(*outcome);
+    } else {
+      waiter->reject(outcome.error());
+    }
+  }
+}
+
 }  // namespace
 
 shell::Json progress_payload(const DownloadEvent& event) {
@@ -24,6 +36,14 @@ shell::Json progress_payload(const DownloadEvent& event) {
 
 UpdateCommands::UpdateCommands(std::shared_ptr<Updater> updater) : updater_(std::move(updater)) {}
 
+std::vector<std::shared_ptr<shell::Responder>> UpdateCommands::State::end_job() {
+  std::vector<std::shared_ptr<shell::Responder>> ended = std::move(waiting);
+  waiting.clear();
+  progress_windows.clear();
+  job = Job::kNone;
+  return ended;
+}
+
 bool UpdateCommands::start_job(Job job, std::function<void()> work) {
   state_->job = job;
   ++state_->workers;
@@ -34,10 +54,8 @@ bool UpdateCommands::start_job(Job job, std::function<void()> work) {
     state->idle.notify_all();
   };
   if (spawn_named_thread(kThreadName, std::move(body))) return true;
-  state_->job = Job::kNone;
   --state_->workers;
-  state_->waiting.clear();
-  state_->progress_windows.clear();
+  (void)state_->end_job();
   return false;
 }
 
@@ -53,9 +71,7 @@ void UpdateCommands::check(std::shared_ptr<shell::Responder> responder) {
     shell::Json answer = nullptr;
     {
       std::lock_guard held(state->mutex);
-      waiting = std::move(state->waiting);
-      state->waiting.clear();
-      state->job = Job::kNone;
+      waiting = state->end_job();
       if (offered && *offered) {
         // Only the latest offer can be installed.
         state->latest = Offer{state->next_rid++, **offered};
@@ -67,13 +83,7 @@ void UpdateCommands::check(std::shared_ptr<shell::Responder> responder) {
                   {"body", update.notes}};
       }
     }
-    for (const auto& waiter : waiting) {
-      if (offered) {
-        waiter->resolve(answer);
-      } else {
-        waiter->reject(offered.error());
-      }
-    }
+    answer_all(waiting, offered ? Result<shell::Json>(answer) : offered.failure());
   };
   if (!start_job(Job::kCheck, std::move(work))) responder->reject(std::string(kNoWorkerText));
 }
@@ -122,20 +132,11 @@ void UpdateCommands::download_and_install(const shell::Json& args, shell::Window
     std::vector<std::shared_ptr<shell::Responder>> waiting;
     {
       std::lock_guard held(state->mutex);
-      waiting = std::move(state->waiting);
-      state->waiting.clear();
-      state->progress_windows.clear();
-      state->job = Job::kNone;
+      waiting = state->end_job();
       // An installed offer is spent.
       if (installed && state->latest && state->latest->rid == rid) state->latest.reset();
     }
-    for (const auto& waiter : waiting) {
-      if (installed) {
-        waiter->resolve(nullptr);
-      } else {
-        waiter->reject(installed.error());
-      }
-    }
+    answer_all(waiting, installed ? Result<shell::Json>(shell::Json()) : installed.failure());
   };
   if (!start_job(Job::kInstall, std::move(work))) responder->reject(std::string(kNoWorkerText));
 }

@@ -60,6 +60,9 @@ class UpdateCommands {
     std::vector<std::weak_ptr<shell::Window>> progress_windows;
     uint64_t next_rid = 1;
     std::optional<Offer> latest;
+
+    // Under the lock: ends the job and hands over the calls that wait for its outcome.
+    std::vector<std::shared_ptr<shell::Responder>> end_job();
   };
 
   // Under the lock: starts `work` as the job on the worker; false when no thread could be made.

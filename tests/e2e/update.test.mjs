@@ -133,6 +133,14 @@ const updateLabel = (program) =>
 const version = (program) =>
   program.evaluate("return await window.__POMIZELL_IPC__.invoke('shell:app/version')");
 
+async function waitForRefusal(program) {
+  await openSettings(program);
+  await waitFor(async () => (await updateLabel(program)) === "자동 업데이트 재시도 예정", {
+    timeout: 30000,
+    what: "the retry label",
+  });
+}
+
 async function waitForDownload(program) {
   await openSettings(program);
   await waitFor(
@@ -195,11 +203,7 @@ test("a tampered build is refused and the old one keeps running", async () => {
   const program = await start(build.installed);
   try {
     await program.waitForPage();
-    await openSettings(program);
-    await waitFor(async () => (await updateLabel(program)) === "자동 업데이트 재시도 예정", {
-      timeout: 30000,
-      what: "the retry label",
-    });
+    await waitForRefusal(program);
     const downloads = (await session.log()).filter((entry) => entry.path === artifactPath);
     assert.equal(downloads.length, 1, "the build was never downloaded");
     assert.equal(await version(program), "0.7.31");
@@ -219,11 +223,7 @@ test("the running build offered as a newer version is refused once, before any d
   const program = await start(build.installed);
   try {
     await program.waitForPage();
-    await openSettings(program);
-    await waitFor(async () => (await updateLabel(program)) === "자동 업데이트 재시도 예정", {
-      timeout: 30000,
-      what: "the retry label",
-    });
+    await waitForRefusal(program);
     const pid = program.process.pid;
     // Asked by hand, the host names why.
     const refusal = await program.evaluate(`
