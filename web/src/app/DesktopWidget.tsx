@@ -62,7 +62,7 @@ export function DesktopWidget() {
         onToggle={widget.toggle}
         onReply={widget.openReplyFromButton}
       />
-      <PanelSlot open={widget.openPanel} widget={widget.panelProps} onClose={widget.closePanel} />
+      <PanelSlot open={widget.openPanel} panels={widget.panels} onClose={widget.closePanel} />
       <Dock open={widget.openPanel} onLaunch={widget.launchGame} onToggle={widget.toggle} />
       <ResizeGrip onStart={widget.startResize} />
     </main>

@@ -2,8 +2,8 @@
 // mounted, hidden unless "playlist" is open, so playback goes on) and the open panel's body.
 //
 // Plugging a panel in is one line: replace its entry in `panelBodies` (or `musicPanel`) with the
-// panel's component. Every body gets `PanelBodyProps`: the widget's hand-over (`WidgetPanelProps`)
-// and `onClose`; the music body also gets `visible`.
+// panel's component. Every body gets `PanelBodyProps` (`onClose`; the music body also `visible`)
+// and reads the widget's lists, alerts and settings from the contexts this slot provides.
 import type { ComponentType } from "react";
 import {
   AlertCentreBody,
@@ -14,8 +14,8 @@ import {
   type MusicPanelProps,
   type PanelBodyProps,
 } from "./panelBodies";
+import { AlertsContext, ListsContext, SettingsContext, type PanelContexts } from "./panelContexts";
 import type { OpenPanel, PanelName } from "./panels";
-import type { WidgetPanelProps } from "./widgetPanelProps";
 
 export const panelBodies: Record<Exclude<PanelName, "playlist">, ComponentType<PanelBodyProps>> = {
   memo: MemoPanelBody,
@@ -28,20 +28,29 @@ export const musicPanel: ComponentType<MusicPanelProps> = MusicPanelBody;
 
 export interface PanelSlotProps {
   open: OpenPanel;
-  widget: WidgetPanelProps;
+  panels: PanelContexts;
   onClose: () => void;
 }
 
-export function PanelSlot({ open, widget, onClose }: PanelSlotProps) {
+export function PanelSlot({ open, panels, onClose }: PanelSlotProps) {
   const MusicPanel = musicPanel;
   const Body = open === null || open === "playlist" ? null : panelBodies[open];
   return (
-    <>
-      {open !== null && (
-        <button type="button" className="panel-scrim" aria-label="열린 창 닫기" onClick={onClose} />
-      )}
-      <MusicPanel widget={widget} onClose={onClose} visible={open === "playlist"} />
-      {Body && <Body widget={widget} onClose={onClose} />}
-    </>
+    <ListsContext value={panels.lists}>
+      <AlertsContext value={panels.alerts}>
+        <SettingsContext value={panels.settings}>
+          {open !== null && (
+            <button
+              type="button"
+              className="panel-scrim"
+              aria-label="열린 창 닫기"
+              onClick={onClose}
+            />
+          )}
+          <MusicPanel onClose={onClose} visible={open === "playlist"} />
+          {Body && <Body onClose={onClose} />}
+        </SettingsContext>
+      </AlertsContext>
+    </ListsContext>
   );
 }

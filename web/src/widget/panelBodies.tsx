@@ -1,15 +1,17 @@
+import { memo, useCallback } from "react";
 import { AlertCentre } from "../alerts/AlertCentre";
 import { exportBackup, importBackup } from "../backup/backupTransfer";
 import { MemoPanel } from "../memos/MemoPanel";
 import { MusicPlayerPanel } from "../music/MusicPlayerPanel";
+import { useBgmCatalogue } from "../music/useBgmCatalogue";
 import { SettingsPanel } from "../settings/SettingsPanel";
 import { TodoPanel } from "../todos/TodoPanel";
-import type { WidgetPanelProps } from "./widgetPanelProps";
+import { usePanelAlerts, usePanelLists, usePanelSettings } from "./panelContexts";
 
-// The panels as bodies of the widget's panel slot: each takes what it needs of the widget.
+// The panels as bodies of the widget's panel slot: each reads the contexts it needs of the widget
+// and renders again only when one of them changes.
 
 export interface PanelBodyProps {
-  widget: WidgetPanelProps;
   onClose: () => void;
 }
 
@@ -17,69 +19,77 @@ export interface MusicPanelProps extends PanelBodyProps {
   visible: boolean;
 }
 
-/** The music player in the widget's panel slot. */
-export function MusicPanelBody({ widget, visible, onClose }: MusicPanelProps) {
+/** The music player in the widget's panel slot; its playlist is asked for once, when it mounts. */
+export const MusicPanelBody = memo(function MusicPanelBody({ visible, onClose }: MusicPanelProps) {
+  const { catalogue, ready } = useBgmCatalogue();
+  const { settings, updateSettings } = usePanelSettings();
+  const setVolume = useCallback((volume: number) => updateSettings({ volume }), [updateSettings]);
   return (
     <MusicPlayerPanel
-      catalog={widget.bgmCatalogue}
-      catalogReady={widget.bgmCatalogueReady}
-      volume={widget.volume}
+      catalog={catalogue}
+      catalogReady={ready}
+      volume={settings.volume}
       visible={visible}
-      onVolume={widget.setVolume}
+      onVolume={setVolume}
       onClose={onClose}
     />
   );
-}
+});
 
-export function MemoPanelBody({ widget, onClose }: PanelBodyProps) {
+export const MemoPanelBody = memo(function MemoPanelBody({ onClose }: PanelBodyProps) {
+  const lists = usePanelLists();
   return (
     <MemoPanel
-      notes={widget.memos}
-      onChange={widget.setMemos}
-      onOpenSticky={(memo) => void widget.openStickyNote(memo)}
+      notes={lists.memos}
+      onChange={lists.setMemos}
+      onOpenSticky={(memo) => void lists.openStickyNote(memo)}
       onClose={onClose}
     />
   );
-}
+});
 
-export function TodoPanelBody({ widget, onClose }: PanelBodyProps) {
-  return <TodoPanel items={widget.todos} onChange={widget.setTodos} onClose={onClose} />;
-}
+export const TodoPanelBody = memo(function TodoPanelBody({ onClose }: PanelBodyProps) {
+  const lists = usePanelLists();
+  return <TodoPanel items={lists.todos} onChange={lists.setTodos} onClose={onClose} />;
+});
 
-export function AlertCentreBody({ widget, onClose }: PanelBodyProps) {
+export const AlertCentreBody = memo(function AlertCentreBody({ onClose }: PanelBodyProps) {
+  const centre = usePanelAlerts();
   return (
     <AlertCentre
-      alerts={widget.alerts}
-      onAlertClick={(alert) => void widget.runAlertAction(alert)}
-      onMarkAllRead={widget.markGeneralAlertsRead}
-      onDeleteAlert={widget.deleteAlert}
-      onDeleteAll={widget.deleteAllAlerts}
+      alerts={centre.alerts}
+      onAlertClick={(alert) => void centre.runAlertAction(alert)}
+      onMarkAllRead={centre.markGeneralAlertsRead}
+      onDeleteAlert={centre.deleteAlert}
+      onDeleteAll={centre.deleteAllAlerts}
       onClose={onClose}
     />
   );
-}
+});
 
-export function SettingsPanelBody({ widget, onClose }: PanelBodyProps) {
-  const lists = () => ({ memos: widget.memos, todos: widget.todos });
+export const SettingsPanelBody = memo(function SettingsPanelBody({ onClose }: PanelBodyProps) {
+  const panel = usePanelSettings();
+  const { memos, todos, setMemos, setTodos } = usePanelLists();
+  const lists = () => ({ memos, todos });
   return (
     <SettingsPanel
-      settings={widget.settings}
-      permissionGranted={widget.permissionGranted}
-      lastSyncAt={widget.lastSyncAt}
-      updateLabel={widget.updateLabel}
-      accessCodeFailure={widget.accessCodeFailure}
-      onChange={widget.updateSettings}
-      onAutostart={widget.setAutostart}
-      onAlwaysOnTop={widget.setAlwaysOnTop}
-      onNotifications={widget.setNotifications}
+      settings={panel.settings}
+      permissionGranted={panel.permissionGranted}
+      lastSyncAt={panel.lastSyncAt}
+      updateLabel={panel.updateLabel}
+      accessCodeFailure={panel.accessCodeFailure}
+      onChange={panel.updateSettings}
+      onAutostart={panel.setAutostart}
+      onAlwaysOnTop={panel.setAlwaysOnTop}
+      onNotifications={panel.setNotifications}
       onClose={onClose}
       onExportData={() => exportBackup(lists())}
       onImportData={async (file, mode) => {
         const { lists: imported, message } = await importBackup(file, mode, lists);
-        widget.setMemos(imported.memos);
-        widget.setTodos(imported.todos);
+        setMemos(imported.memos);
+        setTodos(imported.todos);
         return message;
       }}
     />
   );
-}
+});

@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Alert } from "../alerts/alert";
-import { isGeneralAlert } from "../alerts/alertCentre";
-import { countUnreadAlerts, markAlertRead, removeAlert } from "../alerts/alertHistory";
+import { countUnreadAlerts, markAlertRead } from "../alerts/alertHistory";
 import { avatarAge, type AvatarAge } from "../avatar/composeAge14";
 import {
   randomTapExpression,
@@ -12,7 +11,6 @@ import { useUnknownEquipmentRefresh } from "../avatar/useUnknownEquipmentRefresh
 import type { BubbleMessage } from "../bubble/bubbleMessage";
 import { momentSpeechLines } from "../bubble/momentSpeechLines";
 import type { RecordAlert } from "../community/recording";
-import { useBgmCatalogue } from "../music/useBgmCatalogue";
 import {
   disposeWhenReady,
   hasHost,
@@ -20,11 +18,9 @@ import {
   launchGame as openGamePage,
   openLink,
   openReplyWindow,
-  openStickyNote as openStickyNoteWindow,
   startResizeFromSouthEast,
   subscribeCloseRequested,
 } from "../host/bridge";
-import { useStoredMemos } from "../memos/useStoredMemos";
 import { subscribeNotificationClicks } from "../notifications/notifications";
 import { fetchDialogue, lookupOpenRoom } from "../server/endpoints";
 import { useSettings } from "../settings/useSettings";
@@ -40,13 +36,14 @@ import {
   performAlertAction,
   roomWaitBubble,
 } from "./alertActions";
-import { markGeneralAlertsRead as markGeneralRead } from "./alertOperations";
 import { togglePanel, type OpenPanel, type PanelName } from "./panels";
 import { pickTapLine, speechLinesFrom, tapLinePool } from "./tapLines";
 import { useBubble } from "./useBubble";
 import { useMascotPolls } from "./useMascotPolls";
 import { usePageVisible } from "./usePageVisible";
-import type { ListUpdate, WidgetPanelProps } from "./widgetPanelProps";
+import type { PanelContexts, PanelSettings } from "./panelContexts";
+import { useAlertCentre } from "./useAlertCentre";
+import { useWidgetLists } from "./useWidgetLists";
 
 const ignore = (): void => undefined;
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -86,9 +83,7 @@ export function useDesktopWidget() {
   useUsageReport(settings.anonymousTelemetry);
   const [serverNow, setServerNow] = useState(() => Date.now());
   const clockOffset = useRef(0);
-  const { catalogue: bgmCatalogue, ready: bgmCatalogueReady } = useBgmCatalogue();
   const [openPanel, setOpenPanel] = useState<OpenPanel>(null);
-  const [memos, setMemos] = useStoredMemos();
   const [speechLines, setSpeechLines] = useState<string[]>(() => speechLinesFrom(null));
   const lastTapLine = useRef<string | null>(null);
 
@@ -112,7 +107,7 @@ export function useDesktopWidget() {
     },
     onLastSync: (time) => setLastSyncAt(syncTime(time)),
   });
-  const { alerts, updateAlerts, todos, updateTodos } = sync;
+  const { alerts, updateAlerts, updateTodos } = sync;
   const { permissionGranted, setAutostart, setNotifications } = useSettingsSwitches(
     updateSettings,
     showTransientBubble,
@@ -269,56 +264,19 @@ export function useDesktopWidget() {
     showTransientBubble({ id: `tap-${Date.now()}`, text: line, tone: "pink" }, 3_000);
   }, [age, catalogue, speechLines, currentActiveAlert, showExpressionOverlay, showTransientBubble]);
 
-  const markGeneralAlertsRead = useCallback(() => {
-    updateAlerts((list) => markGeneralRead(list, Date.now()));
-    const active = currentActiveAlert();
-    if (active && isGeneralAlert(active)) clearActiveAlert();
-  }, [updateAlerts, currentActiveAlert, clearActiveAlert]);
-
-  const deleteAlert = useCallback(
-    (alert: Alert) => {
-      updateAlerts((list) => removeAlert(list, alert.id));
-      if (currentActiveAlert()?.id === alert.id) clearActiveAlert();
-    },
-    [updateAlerts, currentActiveAlert, clearActiveAlert],
-  );
-
-  const deleteAllAlerts = useCallback(() => {
-    updateAlerts(() => []);
-    clearActiveAlert();
-  }, [updateAlerts, clearActiveAlert]);
-
-  const openStickyNote = useCallback(
-    async (memo: { id: string; pinned: boolean }) => {
-      try {
-        await openStickyNoteWindow({ noteId: memo.id, alwaysOnTop: memo.pinned });
-      } catch {
-        showTransientBubble({
-          id: `sticky-error-${Date.now()}`,
-          text: "포스트잇을 열지 못했어. 잠시 뒤 다시 눌러 줘!",
-          tone: "yellow",
-        });
-      }
-    },
-    [showTransientBubble],
-  );
-
-  const setTodos = useCallback(
-    (update: ListUpdate<TodoItem>) =>
-      updateTodos((list) => (typeof update === "function" ? update(list) : update)),
-    [updateTodos],
-  );
+  const lists = useWidgetLists(sync, showTransientBubble);
+  const alertCentre = useAlertCentre({
+    alerts,
+    updateAlerts,
+    runAlertAction,
+    currentActiveAlert,
+    clearActiveAlert,
+  });
 
   const unread = countUnreadAlerts(alerts);
   const hasUnreadReply = alerts.some((alert) => alert.kind === "reply" && alert.readAt === null);
   const accessCodeFailure = accessCodeStatus.failure;
-  const volume = settings.volume;
-  const setVolume = useCallback(
-    (next: number) => updateSettings({ volume: next }),
-    [updateSettings],
-  );
-
-  const panelProps: WidgetPanelProps = useMemo(
+  const panelSettings: PanelSettings = useMemo(
     () => ({
       settings,
       updateSettings,
@@ -329,21 +287,6 @@ export function useDesktopWidget() {
       lastSyncAt,
       updateLabel,
       accessCodeFailure,
-      alerts,
-      runAlertAction,
-      markGeneralAlertsRead,
-      deleteAlert,
-      deleteAllAlerts,
-      memos,
-      setMemos,
-      openStickyNote,
-      todos,
-      setTodos,
-      bgmCatalogue,
-      bgmCatalogueReady,
-      volume,
-      setVolume,
-      showTransientBubble,
     }),
     [
       settings,
@@ -355,23 +298,9 @@ export function useDesktopWidget() {
       lastSyncAt,
       updateLabel,
       accessCodeFailure,
-      alerts,
-      runAlertAction,
-      markGeneralAlertsRead,
-      deleteAlert,
-      deleteAllAlerts,
-      memos,
-      setMemos,
-      openStickyNote,
-      todos,
-      setTodos,
-      bgmCatalogue,
-      bgmCatalogueReady,
-      volume,
-      setVolume,
-      showTransientBubble,
     ],
   );
+  const panels: PanelContexts = { lists, alerts: alertCentre, settings: panelSettings };
 
   return {
     settings,
@@ -387,7 +316,7 @@ export function useDesktopWidget() {
     openPanel,
     unread,
     hasUnreadReply,
-    panelProps,
+    panels,
     toggle,
     closePanel,
     activateBubble,

@@ -1,0 +1,48 @@
+import { useCallback, useMemo } from "react";
+import type { BubbleMessage } from "../bubble/bubbleMessage";
+import { openStickyNote as openStickyNoteWindow } from "../host/bridge";
+import { useStoredMemos } from "../memos/useStoredMemos";
+import type { TodoItem } from "../todos/todoStore";
+import type { ListUpdate, PanelLists } from "./panelContexts";
+
+export interface WidgetTodoList {
+  todos: TodoItem[];
+  updateTodos(update: (todos: TodoItem[]) => TodoItem[]): void;
+}
+
+/**
+ * The lists' context: the main window's memo list kept in storage, the sync engine's to-do list,
+ * and the sticky-note window a memo opens (a bubble says so when it cannot open).
+ */
+export function useWidgetLists(
+  { todos, updateTodos }: WidgetTodoList,
+  showTransientBubble: (message: BubbleMessage) => void,
+): PanelLists {
+  const [memos, setMemos] = useStoredMemos();
+
+  const openStickyNote = useCallback(
+    async (memo: { id: string; pinned: boolean }) => {
+      try {
+        await openStickyNoteWindow({ noteId: memo.id, alwaysOnTop: memo.pinned });
+      } catch {
+        showTransientBubble({
+          id: `sticky-error-${Date.now()}`,
+          text: "포스트잇을 열지 못했어. 잠시 뒤 다시 눌러 줘!",
+          tone: "yellow",
+        });
+      }
+    },
+    [showTransientBubble],
+  );
+
+  const setTodos = useCallback(
+    (update: ListUpdate<TodoItem>) =>
+      updateTodos((list) => (typeof update === "function" ? update(list) : update)),
+    [updateTodos],
+  );
+
+  return useMemo(
+    () => ({ memos, setMemos, openStickyNote, todos, setTodos }),
+    [memos, setMemos, openStickyNote, todos, setTodos],
+  );
+}
