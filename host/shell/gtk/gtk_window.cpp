@@ -178,6 +178,7 @@ void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
 void GtkShellWindow::connect_signals() {
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -200,6 +201,7 @@ void GtkShellWindow::remove_page_listener(uint64_t id) { listeners_.erase(id); }
 
 Status GtkShellWindow::show() {
   return while_open(destroyed_, [this]() -> Status {
+    if (!gtk_widget_get_visible(window_)) put_back_place();
     gtk_widget_show(window_);
     return {};
   });
@@ -207,9 +209,28 @@ Status GtkShellWindow::show() {
 
 Status GtkShellWindow::hide() {
   return while_open(destroyed_, [this]() -> Status {
+    if (gtk_widget_get_visible(window_)) remember_place();
     gtk_widget_hide(window_);
     return {};
   });
+}
+
+// GTK forgets where an unmapped window was: shown again, it would go wherever the window manager
+// places new windows. The place it had is kept here until the window is shown again.
+void GtkShellWindow::remember_place() {
+  GdkWindow* native = gtk_widget_get_window(window_);
+  if (!native || !gtk_widget_get_mapped(window_) || awaiting_placement_) return;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(native, &frame);
+  remembered_place_ = Place{frame.x, frame.y};
+}
+
+// Asks for the remembered place before the window is mapped again, and answers it as the window's
+// position until the window manager has mapped the window there.
+void GtkShellWindow::put_back_place() {
+  if (!remembered_place_) return;
+  gtk_window_move(gtk_window(), remembered_place_->x, remembered_place_->y);
+  awaiting_placement_ = true;
 }
 
 Status GtkShellWindow::set_focus() {
@@ -294,7 +315,11 @@ Result<PhysicalPosition> GtkShellWindow::outer_position() {
     int scale = scale_of(window_);
     GdkWindow* native = gtk_widget_get_window(window_);
     int x = 0, y = 0;
-    if (native && gtk_widget_get_visible(window_)) {
+    // Hidden, or shown but not yet mapped by the window manager: where it was or is going.
+    if (remembered_place_ && (awaiting_placement_ || !gtk_widget_get_visible(window_))) {
+      x = remembered_place_->x;
+      y = remembered_place_->y;
+    } else if (native && gtk_widget_get_visible(window_)) {
       GdkRectangle frame;
       gdk_window_get_frame_extents(native, &frame);
       x = frame.x;
@@ -354,6 +379,9 @@ Status GtkShellWindow::set_outer_position(PhysicalPosition position) {
   return while_open(destroyed_, [this, position]() -> Status {
     int scale = scale_of(window_);
     gtk_window_move(gtk_window(), position.x / scale, position.y / scale);
+    // A hidden window takes the new place when it is shown again.
+    if (!gtk_widget_get_visible(window_))
+      remembered_place_ = Place{position.x / scale, position.y / scale};
     return {};
   });
 }
@@ -454,6 +482,12 @@ gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer d
       self->app_.dispatch_window_event(*self, event);
     }
   }
+  return FALSE;
+}
+
+gboolean GtkShellWindow::on_map(GtkWidget*, GdkEvent*, gpointer data) {
+  // The window manager has mapped the window: from here on its position is read from the server.
+  static_cast<GtkShellWindow*>(data)->awaiting_placement_ = false;
   return FALSE;
 }
 

@@ -71,9 +71,12 @@ class GtkShellWindow final : public Window,
   void build(WebKitWebContext* context, WebKitWebView* related, const WindowOptions& options);
   void connect_signals();
   void deliver_event(const std::string& event, const Json& payload);
+  void remember_place();
+  void put_back_place();
 
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
@@ -96,6 +99,13 @@ class GtkShellWindow final : public Window,
   std::uint32_t extended_style_ = 0;
   std::function<void(Window&)> on_page_load_;
   PhysicalPosition last_position_{INT32_MIN, INT32_MIN};
+  // Where a hidden window goes back to (logical pixels, frame included); see remember_place.
+  struct Place {
+    int x = 0;
+    int y = 0;
+  };
+  std::optional<Place> remembered_place_;
+  bool awaiting_placement_ = false;
   PhysicalSize last_size_{0, 0};
   uint64_t next_listener_ = 1;
   std::map<uint64_t, std::string> listeners_;
