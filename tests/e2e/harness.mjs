@@ -162,6 +162,11 @@ export class Program {
     );
   }
 
+  // Every download of the run: [{uri, outcome: "pending" | "finished" | "cancelled" | "failed: …", file}].
+  async downloads() {
+    return (await this.control.request({ op: "downloads" })).value;
+  }
+
   async waitForPage(window = "main") {
     await waitFor(
       () =>
@@ -219,11 +224,14 @@ export async function closeNotification(id) {
   );
 }
 
+// The pattern for xdotool's --name that matches exactly `name`.
+export const exactName = (name) => `^${name.replace(/[.*+?^$()[\]{}|\\]/g, "\\$&")}$`;
+
 // The X window id of the first top-level window whose name is exactly `name`.
 export async function findWindow(name) {
   return waitFor(
     async () => {
-      const ids = (await x("xdotool", "search", "--onlyvisible", "--name", `^${name}$`))
+      const ids = (await x("xdotool", "search", "--onlyvisible", "--name", exactName(name)))
         .trim()
         .split("\n")
         .filter(Boolean);

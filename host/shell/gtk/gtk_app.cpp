@@ -7,6 +7,7 @@
 #include "common/private_folder.h"
 #include "common/startup_trace.h"
 #include "config/shell_origins.h"
+#include "shell/gtk/download_handler.h"
 #include "shell/gtk/facilities.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/gtk_window.h"
@@ -107,6 +108,7 @@ Status GtkShellApp::start(config::AppContext context) {
   web_context_ = GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(data_manager.get()));
   register_local_scheme();
+  handle_downloads(*this, web_context_.get());
 
   auto main_window = create_window_on_ui(main_window_options(context_->config.main_window));
   if (!main_window) return main_window.failure();

@@ -62,6 +62,7 @@ class GtkShellApp final : public App, public AppBuilder {
   bool is_local_view(WebKitWebView* view);
   const PageCalls& page_calls() const { return *page_calls_; }
   const config::AppContext& context() const { return *context_; }
+  WebKitWebContext* web_context() const { return web_context_.get(); }
   bool has_facility(Facility facility) const;
 
  private:

@@ -54,6 +54,37 @@ void on_eval_done(GObject* source, GAsyncResult* result, gpointer data) {
   read_next(request->connection);
 }
 
+// What became of every download of the run, in the order they started: the address asked for and
+// "pending", "finished" (with the file written) or "cancelled" / "failed: <why>".
+Json& downloads() {
+  static Json all = Json::array();
+  return all;
+}
+
+void on_download_failed(WebKitDownload*, GError* error, gpointer data) {
+  Json& entry = downloads()[GPOINTER_TO_SIZE(data)];
+  entry["outcome"] =
+      g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)
+          ? "cancelled"
+          : std::string("failed: ") + error->message;
+}
+
+void on_download_finished(WebKitDownload* download, gpointer data) {
+  Json& entry = downloads()[GPOINTER_TO_SIZE(data)];
+  if (entry["outcome"] != "pending") return;
+  entry["outcome"] = "finished";
+  GCharPtr path(g_filename_from_uri(webkit_download_get_destination(download), nullptr, nullptr));
+  entry["file"] = path ? path.get() : "";
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  gpointer index = GSIZE_TO_POINTER(downloads().size());
+  downloads().push_back({{"uri", uri ? uri : ""}, {"outcome", "pending"}});
+  g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), index);
+  g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), index);
+}
+
 void handle_request(const std::shared_ptr<Connection>& connection, const std::string& line) {
   Json request = Json::parse(line, nullptr, false);
   std::string op = request.is_object() ? request.value("op", "") : "";
@@ -72,6 +103,10 @@ void handle_request(const std::shared_ptr<Connection>& connection, const std::st
       marks.push_back({{"what", mark.what}, {"at", mark.at_ms}});
     }
     write_line(connection, {{"ok", true}, {"value", marks}});
+    return read_next(connection);
+  }
+  if (op == "downloads") {
+    write_line(connection, {{"ok", true}, {"value", downloads()}});
     return read_next(connection);
   }
   if (op == "eval") {
@@ -134,6 +169,7 @@ bool start_test_control(GtkShellApp& app, const std::string& socket_path) {
     return false;
   }
   g_signal_connect(service.get(), "incoming", G_CALLBACK(on_incoming), &app);
+  g_signal_connect(app.web_context(), "download-started", G_CALLBACK(on_download_started), nullptr);
   g_socket_service_start(service.get());
   // The service lives for the rest of the run.
   (void)service.release();

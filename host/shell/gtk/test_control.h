@@ -1,5 +1,6 @@
 // A control channel for end-to-end tests, compiled only into the test build of the program: a
-// Unix socket that evaluates script in a window's page and answers with the JSON result.
+// Unix socket that evaluates script in a window's page and answers with the JSON result, lists
+// the windows, and tells what became of each download.
 #pragma once
 
 #include <string>
