@@ -252,8 +252,20 @@ export async function geometry(id) {
   };
 }
 
+// A compositing manager for the tests that need one (the session runs none); `stop` ends it.
+export function startCompositor() {
+  const child = spawn("xcompmgr", [], { stdio: ["ignore", "ignore", "inherit"] });
+  const exited = new Promise((resolve) => child.once("exit", resolve));
+  return {
+    stop() {
+      child.kill();
+      return exited;
+    },
+  };
+}
+
 // Saves what the window shows (the whole screen without an id) as tests/artifacts/<name>.png.
-// Without a compositor the transparent parts of a window show as black.
+// Without a compositor this is what the X server holds, with no alpha.
 export async function screenshot(name, windowId = "root") {
   mkdirSync(artifactsDir, { recursive: true });
   const file = join(artifactsDir, `${name}.png`);
@@ -262,7 +274,8 @@ export async function screenshot(name, windowId = "root") {
 }
 
 // What the X server holds for the window, straight from an XWD dump (no compositor in between):
-// `alpha(x, y)` reads a pixel's alpha in window coordinates (255 for a window without alpha).
+// `alpha(x, y)` reads a pixel's alpha in window coordinates (255 for a window without alpha),
+// `rgb(x, y)` its red, green and blue as stored (premultiplied by alpha in a window with one).
 export async function windowPixels(id) {
   const { stdout: dump } = await run("xwd", ["-silent", "-id", id], {
     encoding: "buffer",
@@ -287,6 +300,11 @@ export async function windowPixels(id) {
       if (!hasAlpha) return 255;
       const at = pixels + y * bytesPerLine + x * 4;
       return dump[lsbFirst ? at + 3 : at];
+    },
+    rgb(x, y) {
+      const at = pixels + y * bytesPerLine + x * 4;
+      const [blue, green, red] = lsbFirst ? [at, at + 1, at + 2] : [at + 3, at + 2, at + 1];
+      return [dump[red], dump[green], dump[blue]];
     },
   };
 }

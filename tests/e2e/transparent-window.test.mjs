@@ -4,15 +4,26 @@
 //
 // The program runs here as on a desktop, with WebKit's accelerated compositing (the session turns
 // it off for the other tests): without it, WebKitGTK draws a transparent page's changes over what
-// its view last showed, and every closed panel stays on screen until the window is resized.
+// its view last showed, and every closed panel stays on screen until the window is resized. And
+// as on a desktop a compositing manager runs, without which the window is drawn opaque.
 import assert from "node:assert/strict";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { Program, findWindow, screenshot, sleep, waitFor, windowPixels, x } from "./harness.mjs";
+import {
+  Program,
+  findWindow,
+  screenshot,
+  sleep,
+  startCompositor,
+  waitFor,
+  windowPixels,
+  x,
+} from "./harness.mjs";
 
+let compositor;
 let program;
 let windowId;
 
@@ -40,6 +51,7 @@ function transparentIn(pixels, rect) {
 const settingsOpen = () => program.evaluate(`return !!document.querySelector(".settings-panel")`);
 
 before(async () => {
+  compositor = startCompositor();
   // A data folder of its own, so that the sizes it gives the window are not the next test's.
   const data = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "transparent-data-"));
   program = await Program.start({
@@ -64,6 +76,7 @@ before(async () => {
 
 after(async () => {
   await program?.stop();
+  await compositor?.stop();
 });
 
 test("the window has an alpha channel to be transparent with", async () => {

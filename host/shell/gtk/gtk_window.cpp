@@ -157,8 +157,7 @@ void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
                                                  "user-content-manager", content, "settings",
                                                  settings, nullptr));
   if (options.transparent) {
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_, &clear);
+    opaque_fallback_ = std::make_unique<OpaqueFallback>(window_, view_, content);
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   on_page_load_ = options.on_page_load;
@@ -517,6 +516,7 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
   if (self->destroyed_) return;
   self->destroyed_ = true;
+  self->opaque_fallback_.reset();
   WindowEvent event(WindowEventKind::kDestroyed);
   self->app_.dispatch_window_event(*self, event);
   // The app's map may hold the last reference; drop it outside this signal emission.

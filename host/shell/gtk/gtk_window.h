@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "shell/gtk/opaque_fallback.h"
 #include "shell/shell.h"
 
 namespace pomizell::shell::gtk {
@@ -97,6 +98,7 @@ class GtkShellWindow final : public Window,
   // Held only by the bridge script of the main frame; see PageMessageSource.
   std::string bridge_key_;
   std::uint32_t extended_style_ = 0;
+  std::unique_ptr<OpaqueFallback> opaque_fallback_;  // transparent windows only
   std::function<void(Window&)> on_page_load_;
   PhysicalPosition last_position_{INT32_MIN, INT32_MIN};
   // Where a hidden window goes back to (logical pixels, frame included); see remember_place.

@@ -12,6 +12,11 @@ struct UserScriptDeleter {
 };
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptDeleter>;
 
+struct UserStyleSheetDeleter {
+  void operator()(WebKitUserStyleSheet* sheet) const { webkit_user_style_sheet_unref(sheet); }
+};
+using UserStyleSheetPtr = std::unique_ptr<WebKitUserStyleSheet, UserStyleSheetDeleter>;
+
 // Unrefs on the UI thread only (see gtk_responder.cpp), so it is released there explicitly.
 struct ScriptReplyDeleter {
   void operator()(WebKitScriptMessageReply* reply) const {
