@@ -265,11 +265,14 @@ export function startCompositor() {
 }
 
 // Saves what the window shows (the whole screen without an id) as tests/artifacts/<name>.png.
-// Without a compositor this is what the X server holds, with no alpha.
-export async function screenshot(name, windowId = "root") {
+// Without a compositor this is what the X server holds, with no alpha. `frame`: with the window
+// manager's frame; `crop`: only the rectangle {x, y, width, height} of it.
+export async function screenshot(name, windowId = "root", { frame = false, crop } = {}) {
   mkdirSync(artifactsDir, { recursive: true });
   const file = join(artifactsDir, `${name}.png`);
-  await x("import", "-window", windowId, file);
+  const args = [...(frame ? ["-frame"] : []), "-window", windowId];
+  if (crop) args.push("-crop", `${crop.width}x${crop.height}+${crop.x}+${crop.y}`);
+  await x("import", ...args, file);
   return file;
 }
 
