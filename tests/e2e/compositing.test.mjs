@@ -6,16 +6,12 @@
 // As on a desktop, WebKit draws with accelerated compositing here (the session turns it off for
 // the other tests).
 import assert from "node:assert/strict";
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import {
-  Program,
-  findWindow,
   screenshot,
   startCompositor,
+  startDrawingAsOnDesktop,
   waitFor,
   windowPixels,
 } from "./harness.mjs";
@@ -30,16 +26,7 @@ let windowId;
 let compositor;
 
 before(async () => {
-  const data = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "compositing-data-"));
-  program = await Program.start({
-    launcher: ["env", "-u", "WEBKIT_DISABLE_COMPOSITING_MODE"],
-    env: { XDG_DATA_HOME: data },
-  });
-  await program.waitForPage();
-  await waitFor(() => program.evaluate(`return !!document.querySelector(".pixel-dock")`), {
-    what: "the widget",
-  });
-  windowId = await findWindow("포미젤");
+  ({ program, windowId } = await startDrawingAsOnDesktop("compositing-data"));
 });
 
 after(async () => {

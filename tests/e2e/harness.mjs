@@ -252,6 +252,22 @@ export async function geometry(id) {
   };
 }
 
+// The program drawing as on a desktop, with WebKit's accelerated compositing (the session turns it
+// off for the other tests), and with a data folder of its own, so that what a test does to the
+// window does not reach the next test. Answers once the widget is there: {program, windowId}.
+export async function startDrawingAsOnDesktop(dataPrefix) {
+  const data = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), `${dataPrefix}-`));
+  const program = await Program.start({
+    launcher: ["env", "-u", "WEBKIT_DISABLE_COMPOSITING_MODE"],
+    env: { XDG_DATA_HOME: data },
+  });
+  await program.waitForPage();
+  await waitFor(() => program.evaluate(`return !!document.querySelector(".pixel-dock")`), {
+    what: "the widget",
+  });
+  return { program, windowId: await findWindow("포미젤") };
+}
+
 // A compositing manager for the tests that need one (the session runs none); `stop` ends it.
 export function startCompositor() {
   const child = spawn("xcompmgr", [], { stdio: ["ignore", "ignore", "inherit"] });

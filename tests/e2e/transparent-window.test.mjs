@@ -7,17 +7,13 @@
 // its view last showed, and every closed panel stays on screen until the window is resized. And
 // as on a desktop a compositing manager runs, without which the window is drawn opaque.
 import assert from "node:assert/strict";
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import {
-  Program,
-  findWindow,
   screenshot,
   sleep,
   startCompositor,
+  startDrawingAsOnDesktop,
   waitFor,
   windowPixels,
   x,
@@ -52,17 +48,7 @@ const settingsOpen = () => program.evaluate(`return !!document.querySelector(".s
 
 before(async () => {
   compositor = startCompositor();
-  // A data folder of its own, so that the sizes it gives the window are not the next test's.
-  const data = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "transparent-data-"));
-  program = await Program.start({
-    launcher: ["env", "-u", "WEBKIT_DISABLE_COMPOSITING_MODE"],
-    env: { XDG_DATA_HOME: data },
-  });
-  await program.waitForPage();
-  await waitFor(() => program.evaluate(`return !!document.querySelector(".pixel-dock")`), {
-    what: "the widget",
-  });
-  windowId = await findWindow("포미젤");
+  ({ program, windowId } = await startDrawingAsOnDesktop("transparent-data"));
   const dock = await program.evaluate(
     `const { x, y } = document.querySelector(".pixel-dock").getBoundingClientRect(); return { x, y };`,
   );
