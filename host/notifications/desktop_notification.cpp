@@ -1,33 +1,31 @@
 #include "notifications/desktop_notification.h"
 
-#include "common/named_thread.h"
+#include <atomic>
+#include <functional>
+
 #include "layout/main_window.h"
 
 namespace pomizell::notifications {
 namespace {
 
-void answer(shell::Responder& responder, const Status& status) {
-  if (status) {
-    responder.resolve(nullptr);
-  } else {
-    responder.reject(status.error());
+void answer_page(shell::Responder& responder, const shell::ShowAnswer& answer) {
+  switch (answer.kind) {
+    case shell::ShowAnswer::Kind::kShown:
+      return responder.resolve(nullptr);
+    case shell::ShowAnswer::Kind::kRefused:
+      return responder.reject(kShowFailedPrefix + answer.error);
+    case shell::ShowAnswer::Kind::kNoAnswer:
+      return responder.reject(kNoAnswerText);
   }
 }
 
-// The service's callbacks own the sending ends; once the service lets a callback go uncalled, its
-// channel closes and the thread stops waiting for it.
-shell::ToastCallbacks report_to(FirstMessage::Sender shown, OutcomeChannel::Sender outcome) {
-  auto shown_end = std::make_shared<FirstMessage::Sender>(std::move(shown));
-  auto outcome_end = std::make_shared<OutcomeChannel::Sender>(std::move(outcome));
-  shell::ToastCallbacks callbacks;
-  callbacks.on_shown = [shown_end](Status status) {
-    if (!status) status = fail(kShowFailedPrefix + status.error());
-    (void)shown_end->send(std::move(status));
+// The callback, called at most once whatever the service does: only the first call counts.
+template <class Arg>
+std::function<void(Arg)> first_only(std::function<void(Arg)> callback) {
+  return [callback = std::move(callback),
+          called = std::make_shared<std::atomic<bool>>(false)](Arg arg) {
+    if (!called->exchange(true)) callback(std::move(arg));
   };
-  callbacks.on_outcome = [outcome_end](shell::ToastOutcome result) {
-    (void)outcome_end->send(result);
-  };
-  return callbacks;
 }
 
 }  // namespace
@@ -35,45 +33,21 @@ shell::ToastCallbacks report_to(FirstMessage::Sender shown, OutcomeChannel::Send
 void send_desktop_notification(shell::App& app, shell::NotificationServer* server,
                                DesktopNotificationRequest request,
                                std::shared_ptr<shell::Responder> responder,
-                               std::chrono::milliseconds first_message_wait) {
+                               std::chrono::milliseconds first_answer_wait) {
   if (Status checked = check_notification_request(request); !checked) {
     return responder->reject(checked.error());
   }
   if (!server) return responder->reject(kShowFailedPrefix + std::string(kNoServiceText));
-  bool started = spawn_named_thread(
-      kNotificationThreadName,
-      [&app, server, request = std::move(request), responder, first_message_wait] {
-        show_desktop_notification(app, *server, request, responder, first_message_wait);
-      });
-  if (!started) responder->reject(kThreadNotStartedText);
-}
-
-void show_desktop_notification(shell::App& app, shell::NotificationServer& server,
-                               const DesktopNotificationRequest& request,
-                               const std::shared_ptr<shell::Responder>& responder,
-                               std::chrono::milliseconds first_message_wait) {
-  auto [shown_sender, shown] = FirstMessage::open();
-  auto [outcome_sender, outcome] = OutcomeChannel::open();
-  server.show({request.title, request.body},
-              report_to(std::move(shown_sender), std::move(outcome_sender)));
-
-  Received<Status> first = shown.receive_for(first_message_wait);
-  if (first.end != ReceiveEnd::kReceived) {
-    responder->reject(kNoAnswerText);
-  } else {
-    answer(*responder, *first.value);
-    if (!*first.value) return;
-  }
+  shell::ToastCallbacks callbacks;
+  callbacks.on_shown = first_only<shell::ShowAnswer>(
+      [responder](shell::ShowAnswer answer) { answer_page(*responder, answer); });
   // Also after the page stopped waiting: a notification shown late still leads to its alert.
-  wait_notification_response(app, outcome, request.alert_id);
-}
-
-void wait_notification_response(shell::App& app, OutcomeChannel::Receiver& outcome,
-                                const std::string& alert_id) {
-  Received<shell::ToastOutcome> first = outcome.receive();
-  if (first.end == ReceiveEnd::kReceived && *first.value == shell::ToastOutcome::kActivated) {
-    on_notification_activated(app, alert_id);
-  }
+  callbacks.on_outcome = first_only<shell::ToastOutcome>(
+      [&app, alert_id = request.alert_id](shell::ToastOutcome outcome) {
+        if (outcome == shell::ToastOutcome::kActivated) on_notification_activated(app, alert_id);
+      });
+  server->show({std::move(request.title), std::move(request.body)}, std::move(callbacks),
+               first_answer_wait);
 }
 
 void on_notification_activated(shell::App& app, const std::string& alert_id) {

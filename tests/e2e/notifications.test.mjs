@@ -191,3 +191,50 @@ test("the page's web-notification object asks and shows through the facility", a
   });
   assert.match(call.text, /string "웹 알림"\n\s+string "본문"\n/);
 });
+
+// The body as the bus monitor prints it (a string argument in double quotes, with \" inside).
+function bodyOf(call) {
+  const strings = [...call.text.matchAll(/^\s+string "((?:[^"\\]|\\.)*)"$/gm)].map((m) => m[1]);
+  return strings[3];
+}
+
+test("alerts made of page text arrive as plain text, cut to the host's limits", async () => {
+  const before = notifyCalls().length;
+  const now = Date.now();
+  const todos = [
+    { id: "todo-1", title: "첫째 <b>BOLD</b> <i>italic</i> &lt;tag&gt;", dueAt: now - 2000 },
+    { id: "todo-2", title: `둘째 ${"가".repeat(400)}`, dueAt: now - 1000 },
+  ].map((todo) => ({ ...todo, completed: false, repeat: "none", notifiedAt: null }));
+  await program.evaluate(`
+    localStorage.setItem("pomizell-desktop:todos:v1", ${JSON.stringify(JSON.stringify(todos))});
+    location.reload();
+    return true;`);
+  const [first, second] = await waitFor(
+    () => {
+      const calls = notifyCalls()
+        .slice(before)
+        .filter((c) => c.id !== null && /string "포미젤 할 일 알림"/.test(c.text));
+      return calls.length === 2 && calls;
+    },
+    { what: "the two to-dos' notifications" },
+  );
+  const appId = settings.applicationIdentifier;
+  // The application's icon, and the markup of the body as text.
+  assert.match(
+    first.text,
+    new RegExp(`^\\s+string "${appId}"\\n\\s+uint32 0\\n\\s+string "${appId}"\\n`, "m"),
+  );
+  assert.equal(
+    bodyOf(first),
+    "첫째 &lt;b&gt;BOLD&lt;/b&gt; &lt;i&gt;italic&lt;/i&gt; &amp;lt;tag&amp;gt;",
+  );
+  // Cut by the page to the host's 1000 bytes, between syllables.
+  const body = bodyOf(second);
+  assert.match(body, /^둘째 가+$/);
+  assert.ok(Buffer.byteLength(body) > 996 && Buffer.byteLength(body) <= 1000, `${body.length}`);
+  await waitFor(
+    () => x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon").catch(() => ""),
+    { what: "the notifications on screen" },
+  );
+  await screenshot("notification-page-text");
+});

@@ -2,80 +2,30 @@
 // notification command fails with its text, and the page hears that notifications are not there.
 // The server's capabilities are asked once per server, again when another server takes the name.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { mkdtempSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
 
-import { Program, sourceDir, waitFor } from "./harness.mjs";
+import { Program, waitFor } from "./harness.mjs";
+import { startNotificationServer, startPrivateBus } from "./private-bus.mjs";
 
 let bus;
+let busEnv;
 let server;
 let program;
 const serverCalls = [];
 
-// A session bus of its own, so that the silent server can own the notification name; it starts
-// no services, so nothing else answers for it.
-const busConfig = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>`;
-
-async function startBus() {
-  const config = join(
-    mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "bus-")),
-    "bus.conf",
-  );
-  writeFileSync(config, busConfig);
-  bus = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"], {
-    stdio: ["ignore", "pipe", "ignore"],
-  });
-  const [address] = await lines(bus.stdout, 1);
-  return address.trim();
-}
-
-function lines(stream, count, onLine = () => {}) {
-  const reader = createInterface({ input: stream });
-  const seen = [];
-  return new Promise((resolve) => {
-    reader.on("line", (line) => {
-      onLine(line);
-      if (seen.length < count) seen.push(line);
-      if (seen.length === count) resolve(seen);
-    });
-  });
-}
-
 // Starts a silent server on the test's bus; its calls are counted in `serverCalls`.
-async function startServer(env, ...flags) {
-  const started = spawn(
-    "/usr/bin/python3",
-    [join(sourceDir, "tests/e2e/silent_notification_server.py"), ...flags],
-    { env, stdio: ["ignore", "pipe", "inherit"] },
-  );
-  await lines(started.stdout, 1, (line) => {
-    const message = JSON.parse(line);
-    if (message.call) serverCalls.push(message.call);
+function startServer(...flags) {
+  return startNotificationServer("silent_notification_server.py", {
+    env: busEnv,
+    flags,
+    onMessage: (message) => serverCalls.push(message.call),
   });
-  return started;
 }
-
-let busEnv;
 
 before(async () => {
-  const address = await startBus();
-  busEnv = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };
-  server = await startServer(busEnv);
-  program = await Program.start({ env: { DBUS_SESSION_BUS_ADDRESS: address } });
+  ({ bus, env: busEnv } = await startPrivateBus());
+  server = await startServer();
+  program = await Program.start({ env: busEnv });
   await program.waitForPage();
 });
 
@@ -151,7 +101,7 @@ test("the capabilities are asked once per server, and again when another server 
   await waitFor(() => server.exitCode !== null || server.signalCode !== null, {
     what: "the first server to end",
   });
-  server = await startServer(busEnv, "--capabilities");
+  server = await startServer("--capabilities");
   serverCalls.length = 0;
   await notify("caps-1");
   await notify("caps-2");
@@ -162,7 +112,7 @@ test("the capabilities are asked once per server, and again when another server 
   await waitFor(() => server.exitCode !== null || server.signalCode !== null, {
     what: "the second server to end",
   });
-  server = await startServer(busEnv, "--capabilities");
+  server = await startServer("--capabilities");
   serverCalls.length = 0;
   await notify("caps-3");
   assert.equal(count("GetCapabilities"), 1, `calls: ${serverCalls}`);

@@ -1,13 +1,10 @@
-// The notification command and its thread against a fake notification service and the fake shell.
-#include <pthread.h>
-
+// The notification command against a fake notification service and the fake shell.
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,7 +21,7 @@ using shell::Json;
 // How the fake service treats a notification it is asked to show.
 enum class Behaviour {
   kShows,           // reports it shown at once and keeps the outcome callback
-  kFails,           // reports a failure and lets both callbacks go
+  kRefuses,         // reports a refusal and lets both callbacks go
   kNeverAnswers,    // keeps both callbacks and calls neither until told to
   kDropsCallbacks,  // lets both callbacks go uncalled
 };
@@ -33,15 +30,14 @@ class FakeNotificationServer final : public shell::NotificationServer {
  public:
   explicit FakeNotificationServer(Behaviour behaviour) : behaviour_(behaviour) {}
 
-  void show(const shell::Toast& toast, shell::ToastCallbacks callbacks) override {
-    char name[16] = {};
-    pthread_getname_np(pthread_self(), name, sizeof name);
+  void show(const shell::Toast& toast, shell::ToastCallbacks callbacks,
+            std::chrono::milliseconds limit) override {
     switch (behaviour_) {
       case Behaviour::kShows:
-        callbacks.on_shown({});
+        callbacks.on_shown({shell::ShowAnswer::Kind::kShown, {}});
         break;
-      case Behaviour::kFails:
-        callbacks.on_shown(fail("가짜 알림 서비스가 꺼져 있어요."));
+      case Behaviour::kRefuses:
+        callbacks.on_shown({shell::ShowAnswer::Kind::kRefused, "가짜 알림 서비스가 꺼져 있어요."});
         callbacks = {};
         break;
       case Behaviour::kNeverAnswers:
@@ -51,16 +47,10 @@ class FakeNotificationServer final : public shell::NotificationServer {
         break;
     }
     std::lock_guard lock(mutex_);
-    shown_.push_back({toast, std::move(callbacks), name});
-    changed_.notify_all();
+    shown_.push_back({toast, std::move(callbacks), limit});
   }
   bool available() override { return true; }
 
-  // Waits until the service has been asked for `count` notifications.
-  void wait_for(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    ASSERT_TRUE(changed_.wait_for(lock, 5s, [&] { return shown_.size() >= count; }));
-  }
   std::size_t count() {
     std::lock_guard lock(mutex_);
     return shown_.size();
@@ -69,18 +59,18 @@ class FakeNotificationServer final : public shell::NotificationServer {
     std::lock_guard lock(mutex_);
     return shown_.at(i).toast;
   }
-  std::string thread_name(std::size_t i) {
+  std::chrono::milliseconds answer_within(std::size_t i) {
     std::lock_guard lock(mutex_);
-    return shown_.at(i).thread_name;
+    return shown_.at(i).answer_within;
   }
-  void report_shown(std::size_t i) { callbacks(i).on_shown({}); }
+  void answer(std::size_t i, shell::ShowAnswer::Kind kind) { callbacks(i).on_shown({kind, {}}); }
   void report(std::size_t i, shell::ToastOutcome outcome) { callbacks(i).on_outcome(outcome); }
 
  private:
   struct Shown {
     shell::Toast toast;
     shell::ToastCallbacks callbacks;
-    std::string thread_name;
+    std::chrono::milliseconds answer_within;
   };
   shell::ToastCallbacks callbacks(std::size_t i) {
     std::lock_guard lock(mutex_);
@@ -89,7 +79,6 @@ class FakeNotificationServer final : public shell::NotificationServer {
 
   const Behaviour behaviour_;
   std::mutex mutex_;
-  std::condition_variable changed_;
   std::vector<Shown> shown_;
 };
 
@@ -174,7 +163,7 @@ class DesktopNotification : public ::testing::Test {
  protected:
   std::shared_ptr<RecordingResponder> send(shell::NotificationServer* server,
                                            DesktopNotificationRequest request,
-                                           std::chrono::milliseconds wait = kFirstMessageWait) {
+                                           std::chrono::milliseconds wait = kFirstAnswerWait) {
     auto responder = std::make_shared<RecordingResponder>();
     send_desktop_notification(app, server, std::move(request), responder, wait);
     return responder;
@@ -194,8 +183,7 @@ TEST_F(DesktopNotification, AShownNotificationAnswersNullAndKeepsItsTextsAsGiven
   ASSERT_EQ(server.count(), 1u);
   EXPECT_EQ(server.toast(0).title, " 새 게임방! ");
   EXPECT_EQ(server.toast(0).body, "");
-  // Linux keeps 15 bytes of a thread's name.
-  EXPECT_EQ(server.thread_name(0), std::string(kNotificationThreadName).substr(0, 15));
+  EXPECT_EQ(server.answer_within(0), kFirstAnswerWait);
 }
 
 TEST_F(DesktopNotification, ARequestThatFailsItsChecksShowsNothing) {
@@ -208,8 +196,8 @@ TEST_F(DesktopNotification, ARequestThatFailsItsChecksShowsNothing) {
   EXPECT_EQ(server.count(), 0u);
 }
 
-TEST_F(DesktopNotification, AFailingServiceAnswersWithItsOwnText) {
-  FakeNotificationServer server(Behaviour::kFails);
+TEST_F(DesktopNotification, ARefusalAnswersWithTheServicesOwnText) {
+  FakeNotificationServer server(Behaviour::kRefuses);
   auto answer = send(&server, {"t", "b", "id"})->wait();
   ASSERT_TRUE(answer);
   EXPECT_FALSE(answer->ok);
@@ -222,42 +210,30 @@ TEST_F(DesktopNotification, WithoutAServiceNothingIsShown) {
   EXPECT_EQ(answer->error, std::string(kShowFailedPrefix) + kNoServiceText);
 }
 
-TEST_F(DesktopNotification, AServiceThatNeverAnswersIsWaitedForFourSeconds) {
+TEST_F(DesktopNotification, NoAnswerInTimeIsNotReportedAsShownAndALateShowStillLeadsToItsAlert) {
   FakeNotificationServer server(Behaviour::kNeverAnswers);
-  const auto start = std::chrono::steady_clock::now();
-  auto responder = send(&server, {"t", "b", "id"});
+  auto responder = send(&server, {"t", "b", "late-1"});
+  EXPECT_FALSE(responder->wait(50ms));
+  server.answer(0, shell::ShowAnswer::Kind::kNoAnswer);
   auto answer = responder->wait();
-  const auto waited = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->error, kNoAnswerText);
-  EXPECT_GE(waited, 4s);
-  EXPECT_LT(waited, 6s);
 
-  // Shown after the page stopped waiting: the late report changes no answer.
-  server.report_shown(0);
-  std::this_thread::sleep_for(50ms);
+  // Shown after the page stopped waiting: no second answer, and a click still counts.
+  server.answer(0, shell::ShowAnswer::Kind::kShown);
   EXPECT_EQ(responder->answers(), 1);
-}
-
-TEST_F(DesktopNotification, ANotificationShownLateStillLeadsToItsAlert) {
-  FakeNotificationServer server(Behaviour::kNeverAnswers);
-  auto answer = send(&server, {"t", "b", "late-1"}, 50ms)->wait();
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->error, kNoAnswerText);
-  server.report_shown(0);
   server.report(0, shell::ToastOutcome::kActivated);
   auto sent = app.wait_for_events(1);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].event, (shell::EmittedEvent{kNotificationClickedEvent, "late-1"}));
 }
 
-TEST_F(DesktopNotification, AServiceThatLetsTheCallbacksGoIsNotWaitedFor) {
+TEST_F(DesktopNotification, NothingOfANotificationOutlivesTheServicesCallbacks) {
   FakeNotificationServer server(Behaviour::kDropsCallbacks);
-  const auto start = std::chrono::steady_clock::now();
-  auto answer = send(&server, {"t", "b", "id"})->wait();
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->error, kNoAnswerText);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  auto responder = std::make_shared<RecordingResponder>();
+  std::weak_ptr<RecordingResponder> watched = responder;
+  send_desktop_notification(app, &server, {"t", "b", "id"}, std::move(responder));
+  EXPECT_TRUE(watched.expired());
 }
 
 TEST_F(DesktopNotification, ActivationBringsTheMainWindowBackBeforeThePagesHearOfIt) {

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/ui_thread.h"
+#include "shell/gtk/ui_timer.h"
 
 namespace pomizell::shell::gtk {
 namespace {
@@ -25,14 +27,79 @@ constexpr const char* kServerInterface = "org.freedesktop.Notifications";
 constexpr const char* kDefaultAction = "default";
 constexpr const char* kDefaultActionLabel = "열기";
 // Short, like a desktop's standard notification.
-constexpr int kDisplayMilliseconds = 7000;
+constexpr std::chrono::milliseconds kDisplayTime{7000};
+// A server that keeps notifications past the expiry asked for (a history that only the user
+// clears) would fill up with them, for every program: the host closes its own a little later.
+constexpr std::chrono::milliseconds kCloseAfter = kDisplayTime + std::chrono::seconds(3);
+// What a full server answers to Notify.
+constexpr const char* kMaxNotificationsError =
+    "org.freedesktop.Notifications.MaxNotificationsExceeded";
 constexpr unsigned char kNormalUrgency = 1;
 
 constexpr const char* kActivatedEvent = "notification-activated";
 constexpr const char* kClosedEvent = "notification-closed";
 constexpr const char* kNoServerText = "알림 서버가 응답하지 않아요.";
+// A page's notification is answered within this long, like the host's own.
+constexpr std::chrono::milliseconds kPageAnswerLimit{4000};
 
 std::string error_text(GError* error) { return error ? error->message : kNoServerText; }
+
+bool is_max_notifications_error(GError* error) {
+  if (!error || !g_dbus_error_is_remote_error(error)) return false;
+  GCharPtr name(g_dbus_error_get_remote_error(error));
+  return name && std::string_view(name.get()) == kMaxNotificationsError;
+}
+
+bool has_capability(const std::vector<std::string>& capabilities, std::string_view name) {
+  return std::find(capabilities.begin(), capabilities.end(), name) != capabilities.end();
+}
+
+// The body as plain text for a server that reads markup in it.
+std::string escape_markup(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// One show from the hand-over until its first answer, which comes once: from the server, or from
+// the deadline.
+class PendingShow {
+ public:
+  PendingShow(Toast toast, ToastCallbacks callbacks)
+      : toast_(std::move(toast)), callbacks_(std::move(callbacks)) {}
+
+  void set_deadline(UiTimer deadline) { deadline_ = std::move(deadline); }
+  const Toast& toast() const { return toast_; }
+  std::function<void(ToastOutcome)> take_outcome() { return std::move(callbacks_.on_outcome); }
+
+  void answer(ShowAnswer first) {
+    if (answered_) return;
+    answered_ = true;
+    deadline_.cancel();
+    callbacks_.on_shown(std::move(first));
+  }
+
+ private:
+  Toast toast_;
+  ToastCallbacks callbacks_;
+  bool answered_ = false;
+  UiTimer deadline_;
+};
 
 }  // namespace
 
@@ -83,13 +150,16 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
          });
   }
 
-  void show(const Toast& toast, ToastCallbacks callbacks) {
-    with_capabilities([weak = weak_from_this(), toast,
-                       callbacks = std::move(callbacks)](auto capabilities) mutable {
+  void show(const Toast& toast, ToastCallbacks callbacks, std::chrono::milliseconds answer_within) {
+    auto pending = std::make_shared<PendingShow>(toast, std::move(callbacks));
+    pending->set_deadline(UiTimer(answer_within, [weak = std::weak_ptr(pending)] {
+      if (auto show = weak.lock()) show->answer({ShowAnswer::Kind::kNoAnswer, {}});
+    }));
+    with_capabilities([weak = weak_from_this(), pending](auto capabilities) {
       auto self = weak.lock();
       if (!self) return;
-      if (!capabilities) return callbacks.on_shown(fail(capabilities.error()));
-      self->notify(toast, *capabilities, std::move(callbacks));
+      if (!capabilities) return pending->answer({ShowAnswer::Kind::kRefused, capabilities.error()});
+      self->notify(pending, *capabilities, /*may_make_room=*/true);
     });
   }
 
@@ -101,9 +171,11 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
     Reply reply;
   };
 
-  // One shown notification, from the server's answer until its first outcome.
-  struct Shown {
-    std::function<void(ToastOutcome)> on_outcome;
+  // One of the host's notifications that the server shows, from its answer until it is closed.
+  struct Open {
+    uint64_t order = 0;                            // the oldest has the lowest
+    std::function<void(ToastOutcome)> on_outcome;  // empty once its outcome was reported
+    UiTimer close_timer;
   };
 
   guint subscribe(const char* signal, GDBusSignalCallback callback) {
@@ -149,10 +221,13 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
     for (auto& waiter : waiting) waiter(answer);
   }
 
-  GVariant* notify_parameters(const Toast& toast, bool with_actions) const {
+  GVariant* notify_parameters(const Toast& toast,
+                              const std::vector<std::string>& capabilities) const {
+    // Without actions on the server a click cannot be told apart; the notification still shows,
+    // and its closing still counts as dismissal.
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-    if (with_actions) {
+    if (has_capability(capabilities, "actions")) {
       g_variant_builder_add(&actions, "s", kDefaultAction);
       g_variant_builder_add(&actions, "s", kDefaultActionLabel);
     }
@@ -162,37 +237,71 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
     g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
     g_variant_builder_add(&hints, "{sv}", "desktop-entry",
                           g_variant_new_string(application_identifier_.c_str()));
-    return g_variant_new("(susssasa{sv}i)", application_identifier_.c_str(), 0u, "",
-                         toast.title.c_str(), toast.body.c_str(), &actions, &hints,
-                         kDisplayMilliseconds);
+    // The summary is plain text by the protocol; the body only where the server does not read
+    // markup in it.
+    const std::string body =
+        has_capability(capabilities, "body-markup") ? escape_markup(toast.body) : toast.body;
+    const char* app = application_identifier_.c_str();
+    return g_variant_new("(susssasa{sv}i)", app, 0u, app, toast.title.c_str(), body.c_str(),
+                         &actions, &hints, static_cast<int>(kDisplayTime.count()));
   }
 
-  void notify(const Toast& toast, const std::vector<std::string>& capabilities,
-              ToastCallbacks callbacks) {
-    // Without actions on the server a click cannot be told apart; the notification still shows,
-    // and its closing still counts as dismissal.
-    bool with_actions = false;
-    for (const auto& name : capabilities) with_actions = with_actions || name == "actions";
-    auto shared = std::make_shared<ToastCallbacks>(std::move(callbacks));
-    call("Notify", notify_parameters(toast, with_actions), G_VARIANT_TYPE("(u)"),
-         [shared, owner = owner_generation_](FreedesktopNotifications& self, GVariant* reply,
-                                             GError* error) {
-           if (!reply) return shared->on_shown(fail(error_text(error)));
-           uint32_t id = 0;
-           g_variant_get(reply, "(u)", &id);
-           // A server that went away meanwhile sends no outcome: the outcome callback goes.
-           if (owner == self.owner_generation_) {
-             self.shown_[id] = Shown{std::move(shared->on_outcome)};
+  // A full server gets room once: the host closes its own oldest notification and asks again.
+  void notify(const std::shared_ptr<PendingShow>& pending,
+              const std::vector<std::string>& capabilities, bool may_make_room) {
+    call("Notify", notify_parameters(pending->toast(), capabilities), G_VARIANT_TYPE("(u)"),
+         [pending, capabilities, may_make_room, owner = owner_generation_](
+             FreedesktopNotifications& self, GVariant* reply, GError* error) {
+           if (reply) return self.opened(*pending, reply, owner);
+           if (may_make_room && is_max_notifications_error(error) &&
+               self.close_oldest([weak = self.weak_from_this(), pending, capabilities] {
+                 if (auto again = weak.lock()) again->notify(pending, capabilities, false);
+               })) {
+             return;
            }
-           shared->on_shown({});
+           pending->answer({ShowAnswer::Kind::kRefused, error_text(error)});
          });
   }
 
+  void opened(PendingShow& pending, GVariant* reply, uint64_t owner) {
+    uint32_t id = 0;
+    g_variant_get(reply, "(u)", &id);
+    // A server that went away meanwhile sends no outcome: the outcome callback goes.
+    if (owner == owner_generation_) {
+      auto& open = open_[id];
+      open.order = next_order_++;
+      open.on_outcome = pending.take_outcome();
+      open.close_timer = UiTimer(kCloseAfter, [weak = weak_from_this(), id] {
+        if (auto self = weak.lock()) self->close(id, [] {});
+      });
+    }
+    pending.answer({ShowAnswer::Kind::kShown, {}});
+  }
+
+  // Closes the host's oldest open notification, then runs `then`; false when none is open.
+  bool close_oldest(std::function<void()> then) {
+    if (open_.empty()) return false;
+    auto oldest = std::min_element(open_.begin(), open_.end(), [](const auto& a, const auto& b) {
+      return a.second.order < b.second.order;
+    });
+    close(oldest->first, std::move(then));
+    return true;
+  }
+
+  // Asks the server to close one of the host's notifications; its wait ends here, whatever the
+  // server answers, and `then` runs once the server has answered.
+  void close(uint32_t id, std::function<void()> then) {
+    settle(id, ToastOutcome::kDismissed);
+    call("CloseNotification", g_variant_new("(u)", id), nullptr,
+         [then = std::move(then)](FreedesktopNotifications&, GVariant*, GError*) { then(); });
+  }
+
+  // The first outcome is reported; an activation leaves the notification open until it closes.
   void settle(uint32_t id, ToastOutcome outcome) {
-    auto it = shown_.find(id);
-    if (it == shown_.end()) return;
-    auto report = std::move(it->second.on_outcome);
-    shown_.erase(it);
+    auto it = open_.find(id);
+    if (it == open_.end()) return;
+    auto report = std::exchange(it->second.on_outcome, {});
+    if (outcome == ToastOutcome::kDismissed) open_.erase(it);
     if (report) report(outcome);
   }
 
@@ -201,7 +310,7 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
   void owner_changed() {
     ++owner_generation_;
     capabilities_.reset();
-    shown_.clear();
+    open_.clear();
   }
 
   static std::shared_ptr<FreedesktopNotifications> from(gpointer data) {
@@ -253,7 +362,8 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
   uint64_t owner_generation_ = 0;
   std::optional<std::vector<std::string>> capabilities_;
   std::vector<std::function<void(Result<std::vector<std::string>>)>> waiting_for_capabilities_;
-  std::map<uint32_t, Shown> shown_;
+  std::map<uint32_t, Open> open_;
+  uint64_t next_order_ = 0;
 };
 
 DesktopNotificationServer::DesktopNotificationServer(std::string application_identifier,
@@ -269,11 +379,12 @@ DesktopNotificationServer::~DesktopNotificationServer() {
   UiThread::post([bus_side = std::move(bus_side_)] {});
 }
 
-void DesktopNotificationServer::show(const Toast& toast, ToastCallbacks callbacks) {
-  UiThread::post(
-      [weak = std::weak_ptr(bus_side_), toast, callbacks = std::move(callbacks)]() mutable {
-        if (auto bus_side = weak.lock()) bus_side->show(toast, std::move(callbacks));
-      });
+void DesktopNotificationServer::show(const Toast& toast, ToastCallbacks callbacks,
+                                     std::chrono::milliseconds answer_within) {
+  UiThread::post([weak = std::weak_ptr(bus_side_), toast, callbacks = std::move(callbacks),
+                  answer_within]() mutable {
+    if (auto bus_side = weak.lock()) bus_side->show(toast, std::move(callbacks), answer_within);
+  });
 }
 
 bool DesktopNotificationServer::available() {
@@ -305,11 +416,14 @@ void notify_from_page(DesktopNotificationServer& server, FacilityCall& call) {
   const uint64_t id = next_id++;
   std::weak_ptr<Window> page = call.caller;
   ToastCallbacks callbacks;
-  callbacks.on_shown = [responder = call.responder, id](Status shown) {
-    if (shown) {
-      responder->resolve(id);
-    } else {
-      responder->reject("알림을 표시하지 못했어요: " + shown.error());
+  callbacks.on_shown = [responder = call.responder, id](const ShowAnswer& shown) {
+    switch (shown.kind) {
+      case ShowAnswer::Kind::kShown:
+        return responder->resolve(id);
+      case ShowAnswer::Kind::kRefused:
+        return responder->reject("알림을 표시하지 못했어요: " + shown.error);
+      case ShowAnswer::Kind::kNoAnswer:
+        return responder->reject(std::string("알림을 표시하지 못했어요: ") + kNoServerText);
     }
   };
   callbacks.on_outcome = [page, id](ToastOutcome outcome) {
@@ -317,7 +431,7 @@ void notify_from_page(DesktopNotificationServer& server, FacilityCall& call) {
       (void)window->emit(outcome == ToastOutcome::kActivated ? kActivatedEvent : kClosedEvent, id);
     }
   };
-  server.show({std::move(*title), body->value_or("")}, std::move(callbacks));
+  server.show({std::move(*title), body->value_or("")}, std::move(callbacks), kPageAnswerLimit);
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ class FreedesktopNotifications;
 
 // All bus work runs on the UI thread; show() and when_available() only post there, so they may be
 // called from any thread, also one the UI thread is waiting for. Answers come on the UI thread.
+// The host's notifications that the server shows are kept by their server id until they close,
+// each with its pending outcome: the server's signals settle them, and so does the host when it
+// closes one itself (a little after the expiry it asked for, or the oldest to make room on a
+// full server).
 class DesktopNotificationServer final : public NotificationServer {
  public:
   // Call on the UI thread. The identifier names the application towards the notification server.
@@ -31,7 +35,8 @@ class DesktopNotificationServer final : public NotificationServer {
   DesktopNotificationServer(const DesktopNotificationServer&) = delete;
   DesktopNotificationServer& operator=(const DesktopNotificationServer&) = delete;
 
-  void show(const Toast& toast, ToastCallbacks callbacks) override;
+  void show(const Toast& toast, ToastCallbacks callbacks,
+            std::chrono::milliseconds answer_within) override;
   // What is known now, without asking: the server answered its capabilities since it last changed.
   bool available() override;
   // Asks the server when nothing is known yet; answers within the call limit.

@@ -78,9 +78,9 @@ describe("under the host on Windows", () => {
       args: { title: "새 게임방!", body: "들어와!", alertId: "room-a-1" },
     });
     host?.answer("send_desktop_notification", () => {
-      throw "알림 제목이 너무 길어요.";
+      throw "Windows 알림을 표시하지 못했어요: 꺼져 있어요.";
     });
-    await expect(sendNotification("가".repeat(60), "b", true, "room-a-2")).resolves.toBe(false);
+    await expect(sendNotification("새 게임방!", "b", true, "room-a-2")).resolves.toBe(false);
   });
 
   it.each([
@@ -144,6 +144,72 @@ describe("under the host elsewhere", () => {
       { command: "send_desktop_notification", args: { title: "t", body: "b", alertId: "alert-1" } },
     ]);
     expect(FakeNotification.shown).toEqual([]);
+  });
+
+  const utf8Bytes = (text: string) => new TextEncoder().encode(text).length;
+  const sentArgs = () =>
+    host?.calls.at(-1)?.args as { title: string; body: string; alertId: string };
+
+  it.each([
+    ["60 Hangul syllables", "가".repeat(60), "가".repeat(53)],
+    ["a syllable that would end past the limit", `${"a".repeat(159)}가`, "a".repeat(159)],
+    ["characters outside the basic plane", "😀".repeat(41), "😀".repeat(40)],
+    [
+      "a lone surrogate, sent as three bytes",
+      `${"a".repeat(157)}\ud800b`,
+      `${"a".repeat(157)}\ud800`,
+    ],
+    ["a title that fits", " 새 게임방! ", " 새 게임방! "],
+  ])("cuts a title of %s to the host's 160 bytes", async (_name, title, sent) => {
+    provideWebNotifications("granted");
+    await sendNotification(title, "b", true, "alert-1");
+    expect(sentArgs().title).toBe(sent);
+    expect(utf8Bytes(sentArgs().title)).toBeLessThanOrEqual(160);
+  });
+
+  it("cuts a body to the host's 1000 bytes and leaves a short one as it is", async () => {
+    provideWebNotifications("granted");
+    await sendNotification("t", "나".repeat(400), true, "alert-1");
+    expect(sentArgs().body).toBe("나".repeat(333));
+    await sendNotification("t", `<b>${"x".repeat(993)}`, true, "alert-2");
+    expect(sentArgs().body).toBe(`<b>${"x".repeat(993)}`);
+  });
+
+  it.each([
+    ["a slash and a blank", "youtube-a/b c"],
+    ["Hangul", "todo-할일"],
+    ["241 characters", "a".repeat(241)],
+    ["the token's own form", "alert-token:1"],
+  ])("notifies an alert whose id has %s under a token, and maps its click back", async (_n, id) => {
+    provideWebNotifications("granted");
+    const clicked = vi.fn();
+    const unsubscribe = await subscribeNotificationClicks(clicked);
+    await expect(sendNotification("t", "b", true, id)).resolves.toBe(true);
+    const token = sentArgs().alertId;
+    expect(token).toMatch(/^[0-9A-Za-z._:-]{1,240}$/);
+    expect(token).not.toBe(id);
+    await sendNotification("t", "b", true, id);
+    expect(sentArgs().alertId).toBe(token);
+    host?.emit("desktop-notification-clicked", token);
+    host?.emit("desktop-notification-clicked", "room-a-1");
+    host?.emit("desktop-notification-clicked", "alert-token:999999");
+    unsubscribe();
+    expect(clicked.mock.calls).toEqual([[id], ["room-a-1"], ["alert-token:999999"]]);
+  });
+
+  it("keeps the latest 100 tokens", async () => {
+    provideWebNotifications("granted");
+    const clicked = vi.fn();
+    const unsubscribe = await subscribeNotificationClicks(clicked);
+    const tokens: string[] = [];
+    for (let i = 0; i <= 100; i++) {
+      await sendNotification("t", "b", true, `video/${i}`);
+      tokens.push(sentArgs().alertId);
+    }
+    host?.emit("desktop-notification-clicked", tokens[0]);
+    host?.emit("desktop-notification-clicked", tokens[1]);
+    unsubscribe();
+    expect(clicked.mock.calls).toEqual([[tokens[0]], ["video/1"]]);
   });
 
   it("hears clicks as the host event and stops hearing them after unsubscribing", async () => {

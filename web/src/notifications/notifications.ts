@@ -12,6 +12,12 @@ import {
   subscribeNotificationClicked,
   webNotificationPermission,
 } from "../host/bridge";
+import { cutTextToUtf8Bytes } from "../storage/cutText";
+import { alertIdFromHost, hostAlertIdFor } from "./alertIdTokens";
+
+// The host's limits, in bytes of UTF-8.
+const hostTitleBytes = 160;
+const hostBodyBytes = 1000;
 
 // Three paths: the host on Windows, the host elsewhere (the shell's notification facility behind
 // the page's web-notification object) and a plain browser.
@@ -49,7 +55,11 @@ export async function sendNotification(
   if (!(await hasNotificationPermission())) return false;
   if (!hasHost()) return showWebNotification(title, body, alertId);
   try {
-    await sendDesktopNotification({ title, body, alertId: alertId ?? "" });
+    await sendDesktopNotification({
+      title: cutTextToUtf8Bytes(title, hostTitleBytes),
+      body: cutTextToUtf8Bytes(body, hostBodyBytes),
+      alertId: hostAlertIdFor(alertId ?? ""),
+    });
     return true;
   } catch {
     return false;
@@ -60,7 +70,7 @@ export async function sendNotification(
 export function subscribeNotificationClicks(
   handler: (alertId: string) => void,
 ): Promise<() => void> {
-  return subscribeNotificationClicked(handler);
+  return subscribeNotificationClicked((hostId) => handler(alertIdFromHost(hostId)));
 }
 
 /** The platform of the usage report. */
