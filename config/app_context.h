@@ -56,6 +56,8 @@ struct WindowDefinition {
   bool skip_taskbar = true;
   bool visible_on_all_workspaces = false;
   bool content_protected = false;
+  // Scripts a test build runs in the page before the page's own; the product sets none.
+  std::vector<std::string> main_frame_scripts;
   bool file_drop = true;
   bool zoom_hotkeys = false;
   bool private_browsing = false;

@@ -1,9 +1,12 @@
 // The program with the test control channel: the socket path comes from the environment of the
 // test session, which the product itself never reads. So that the update tests can sign builds
 // with a key made at test time, the test build also takes the update key from there, and the
-// "next" test build reports a newer version.
+// "next" test build reports a newer version. For load benchmarks the page's pollers can run
+// faster: POMIZELL_TEST_POLL_PACE (a number in (0, 1]) scales their intervals.
 #include <cstdlib>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/run.h"
 #include "common/startup_trace.h"
@@ -14,6 +17,14 @@ namespace {
 void apply_test_overrides(pomizell::config::AppContext& context) {
   if (const char* key = std::getenv("POMIZELL_TEST_UPDATE_PUBKEY")) {
     context.config.updater["pubkey"] = key;
+  }
+  if (const char* pace = std::getenv("POMIZELL_TEST_POLL_PACE")) {
+    // The page reads the pace and checks it; a number that does not parse leaves it unset.
+    const nlohmann::json value = nlohmann::json::parse(pace, nullptr, false);
+    if (value.is_number()) {
+      context.config.main_window.main_frame_scripts.push_back(
+          "window.__POMIZELL_POLL_PACE__ = " + value.dump() + ";");
+    }
   }
 #ifdef POMIZELL_E2E_VERSION
   context.config.identity.version = POMIZELL_E2E_VERSION;

@@ -40,6 +40,7 @@ WindowOptions main_window_options(const config::WindowDefinition& definition) {
   options.skip_taskbar = definition.skip_taskbar;
   options.visible = definition.visible;
   options.focused = definition.focused;
+  options.main_frame_scripts = definition.main_frame_scripts;
   return options;
 }
 

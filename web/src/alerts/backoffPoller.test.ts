@@ -88,6 +88,26 @@ describe("BackoffPoller", () => {
     ).toThrow(/^baseIntervalMs must be a positive number$/);
   });
 
+  it.each([
+    [0.1, 6_000],
+    [0.01, 600],
+    [1, 60_000],
+    [0, 60_000],
+    [5, 60_000],
+    ["0.1", 60_000],
+  ])("at the pace %s that a test build may set, the first wait is %s ms", async (pace, wait) => {
+    vi.stubGlobal("window", { __POMIZELL_POLL_PACE__: pace });
+    const task = vi.fn(async () => 0);
+    const paced = poller(task);
+    vi.unstubAllGlobals();
+    paced.start({ immediate: false });
+    await vi.advanceTimersByTimeAsync(wait - 1);
+    expect(task).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(task).toHaveBeenCalledTimes(1);
+    paced.stop();
+  });
+
   it("refuses a bad max interval by its name", () => {
     expect(
       () => new BackoffPoller({ baseIntervalMs: 1, maxIntervalMs: 0, task: async () => 0 }),

@@ -1,3 +1,5 @@
+import { pollPace } from "./pollPace";
+
 // Runs one poll task again and again: a base interval after a success, a doubling interval after
 // consecutive failures, never two runs at once.
 
@@ -63,7 +65,15 @@ export class BackoffPoller {
   constructor(options: BackoffPollerOptions) {
     requirePositiveInterval(options.baseIntervalMs, "baseIntervalMs");
     requirePositiveInterval(options.maxIntervalMs, "maxIntervalMs");
-    this.options = options;
+    const pace = pollPace();
+    this.options =
+      pace === 1
+        ? options
+        : {
+            ...options,
+            baseIntervalMs: options.baseIntervalMs * pace,
+            maxIntervalMs: options.maxIntervalMs * pace,
+          };
     this.scheduler = options.scheduler ?? pageTimers;
     this.now = options.now ?? (() => Date.now());
   }
