@@ -2,44 +2,20 @@
 """A notification server that keeps every notification until it is asked to close it, for tests.
 
 It owns org.freedesktop.Notifications on the session bus, offers "actions" and "body", never
-expires a notification, and answers Notify with org.freedesktop.Notifications.MaxNotificationsExceeded
-while --capacity notifications (5 by default) are open. With --refuse it refuses every Notify.
-It prints one JSON line per call on standard output, after a first line {"ready": true}:
-{"call": "Notify", "id": n, "sender": name, "summary": text, "body": text, "open": count} for a notification it
-shows (id 0 and "error" for one it refuses), {"call": "CloseNotification", "id": n, "open": count}.
+expires a notification, and answers Notify with MaxNotificationsExceeded while --capacity
+notifications (5 by default) are open. With --refuse it refuses every Notify. It prints one JSON
+line per call on standard output, after a first line {"ready": true}: {"call": "Notify", "id": n,
+"sender": name, "summary": text, "body": text, "open": count} for a notification it shows (id 0
+and "error" for one it refuses), {"call": "CloseNotification", "id": n, "open": count}.
 A line {"invoke": n} on standard input emits ActionInvoked(n, "default"), as a click would.
 """
 import argparse
 import json
 import sys
 
-import gi
+from notification_bus import INTERFACE, PATH, say, serve
+from gi.repository import GLib
 
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
-
-SERVER = """
-<node>
-  <interface name="org.freedesktop.Notifications">
-    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
-    <method name="Notify">
-      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
-      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
-      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
-      <arg type="u" direction="out"/>
-    </method>
-    <method name="CloseNotification"><arg type="u" direction="in"/></method>
-    <method name="GetServerInformation">
-      <arg type="s" direction="out"/><arg type="s" direction="out"/>
-      <arg type="s" direction="out"/><arg type="s" direction="out"/>
-    </method>
-    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
-    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
-  </interface>
-</node>
-"""
-PATH = "/org/freedesktop/Notifications"
-INTERFACE = "org.freedesktop.Notifications"
 CLOSED_BY_CALL = 3
 
 parser = argparse.ArgumentParser()
@@ -50,11 +26,6 @@ options = parser.parse_args()
 open_notifications = {}  # id -> the sender that asked for it
 next_id = 1
 bus = None
-
-
-def say(message):
-    sys.stdout.write(json.dumps(message, ensure_ascii=False) + "\n")
-    sys.stdout.flush()
 
 
 def emit(signal, signature, values):
@@ -86,7 +57,7 @@ def close(parameters, invocation):
     invocation.return_value(None)
 
 
-def on_call(connection, sender, path, interface, method, parameters, invocation):
+def on_call(connection, sender, method, parameters, invocation):
     if method == "GetCapabilities":
         say({"call": method})
         invocation.return_value(GLib.Variant("(as)", (["actions", "body"],)))
@@ -108,20 +79,10 @@ def on_input(channel, condition):
     return True
 
 
-def on_bus(connection, name):
+def on_bus(connection):
     global bus
     bus = connection
-    info = Gio.DBusNodeInfo.new_for_xml(SERVER)
-    connection.register_object(PATH, info.interfaces[0], on_call)
 
 
 GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP, on_input)
-Gio.bus_own_name(
-    Gio.BusType.SESSION,
-    "org.freedesktop.Notifications",
-    Gio.BusNameOwnerFlags.NONE,
-    on_bus,
-    lambda connection, name: say({"ready": True}),
-    lambda connection, name: sys.exit(1),
-)
-GLib.MainLoop().run()
+serve(on_call, on_bus)
