@@ -14,7 +14,7 @@ const hostDoorMessage =
 
 // The page's layers, from the ground up: the folders of src/ (and its entry files) in each.
 const pageLayers = [
-  { layer: "ground", places: ["config", "storage"] },
+  { layer: "ground", places: ["config", "motion", "storage"] },
   { layer: "host door", places: ["host"] },
   { layer: "server door", places: ["server"] },
   { layer: "panel pieces", places: ["panels"] },

@@ -1,13 +1,12 @@
-import { useEffect } from "react";
 import { Avatar } from "../avatar/Avatar";
 import { SpeechBubble } from "../bubble/SpeechBubble";
+import { ReducedMotion } from "../motion/useSteppedMotion";
 import { SceneBackground } from "../scene/SceneBackground";
 import "../widget/DesktopWidget.css";
 import { Dock } from "../widget/Dock";
 import { PanelSlot } from "../widget/PanelSlot";
 import { ResizeGrip } from "../widget/ResizeGrip";
 import { Stage } from "../widget/Stage";
-import { stepAnimationsByHand } from "../widget/steppedAnimations";
 import { TitleBar } from "../widget/TitleBar";
 import { useDesktopWidget } from "../widget/useDesktopWidget";
 
@@ -15,56 +14,57 @@ import { useDesktopWidget } from "../widget/useDesktopWidget";
 export function DesktopWidget() {
   const widget = useDesktopWidget();
   const { settings, mascot, age } = widget;
-  useEffect(() => stepAnimationsByHand(), []);
   return (
-    <main
-      className="desktop-widget"
-      data-background={mascot.backgroundId}
-      data-reduced-motion={settings.reducedMotion}
-      data-ui-scale={String(settings.uiScale)}
-      data-page-visible={widget.pageVisible}
-    >
-      <TitleBar
-        settings={settings}
-        onOpacity={(opacity) => widget.updateSettings({ opacity })}
-        onAlwaysOnTop={(enabled) => void widget.setAlwaysOnTop(enabled)}
-        onHide={widget.hideWindow}
-      />
-      <div className="bubble-space">
-        <SpeechBubble message={widget.bubble} onActivate={widget.activateBubble} />
-      </div>
-      <Stage
-        scene={
-          <SceneBackground
-            backgroundId={mascot.backgroundId}
-            catalog={mascot.backgroundCatalogue}
-            serverNow={widget.serverNow}
-          />
-        }
-        avatar={
-          mascot.catalogueReady &&
-          age !== null && (
-            <Avatar
-              equipped={mascot.equipment}
-              assets={mascot.catalogue.assets}
-              palettes={mascot.catalogue.palettes}
-              age14Assets={mascot.catalogue.age14Assets}
-              age={age}
-              expression={widget.expression}
-              expressionOverlay={widget.overlay ?? undefined}
-              onClick={widget.tapAvatar}
+    <ReducedMotion.Provider value={settings.reducedMotion}>
+      <main
+        className="desktop-widget"
+        data-background={mascot.backgroundId}
+        data-reduced-motion={settings.reducedMotion}
+        data-ui-scale={String(settings.uiScale)}
+        data-page-visible={widget.pageVisible}
+      >
+        <TitleBar
+          settings={settings}
+          onOpacity={(opacity) => widget.updateSettings({ opacity })}
+          onAlwaysOnTop={(enabled) => void widget.setAlwaysOnTop(enabled)}
+          onHide={widget.hideWindow}
+        />
+        <div className="bubble-space">
+          <SpeechBubble message={widget.bubble} onActivate={widget.activateBubble} />
+        </div>
+        <Stage
+          scene={
+            <SceneBackground
+              backgroundId={mascot.backgroundId}
+              catalog={mascot.backgroundCatalogue}
+              serverNow={widget.serverNow}
             />
-          )
-        }
-        unread={widget.unread}
-        hasUnreadReply={widget.hasUnreadReply}
-        open={widget.openPanel}
-        onToggle={widget.toggle}
-        onReply={widget.openReplyFromButton}
-      />
-      <PanelSlot open={widget.openPanel} panels={widget.panels} onClose={widget.closePanel} />
-      <Dock open={widget.openPanel} onLaunch={widget.launchGame} onToggle={widget.toggle} />
-      <ResizeGrip onStart={widget.startResize} />
-    </main>
+          }
+          avatar={
+            mascot.catalogueReady &&
+            age !== null && (
+              <Avatar
+                equipped={mascot.equipment}
+                assets={mascot.catalogue.assets}
+                palettes={mascot.catalogue.palettes}
+                age14Assets={mascot.catalogue.age14Assets}
+                age={age}
+                expression={widget.expression}
+                expressionOverlay={widget.overlay ?? undefined}
+                onClick={widget.tapAvatar}
+              />
+            )
+          }
+          unread={widget.unread}
+          hasUnreadReply={widget.hasUnreadReply}
+          open={widget.openPanel}
+          onToggle={widget.toggle}
+          onReply={widget.openReplyFromButton}
+        />
+        <PanelSlot open={widget.openPanel} panels={widget.panels} onClose={widget.closePanel} />
+        <Dock open={widget.openPanel} onLaunch={widget.launchGame} onToggle={widget.toggle} />
+        <ResizeGrip onStart={widget.startResize} />
+      </main>
+    </ReducedMotion.Provider>
   );
 }

@@ -1,5 +1,8 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { resolveServerUrl } from "../config/serverOrigin";
+import { closedEyesBlink, openEyesBlink } from "../motion/motions";
+import type { SteppedMotion } from "../motion/steppedMotion";
+import { useSteppedMotion } from "../motion/useSteppedMotion";
 import type { Age14Asset, AvatarAsset, AvatarLayer, AvatarPalette } from "./catalogue";
 import { composeAge14Layers, type AvatarAge } from "./composeAge14";
 import { composeAge18Layers, type AvatarExpression, type TapOverlay } from "./composeAge18";
@@ -117,31 +120,44 @@ function usePreloading(props: AvatarProps, shown: AvatarPicture, ready: boolean)
   useEffect(() => (ready ? preloadImages(latestPlan.current) : undefined), [ready, planKey]);
 }
 
-function Layers({ picture }: { picture: AvatarPicture }) {
+/** A layer image that may move through the steps of `motion`. */
+function MovingLayer({
+  className,
+  src,
+  motion,
+}: {
+  className: string;
+  src: string;
+  motion: SteppedMotion | null;
+}) {
+  const moving = useSteppedMotion(motion);
+  return <img ref={moving} className={className} src={src} alt="" draggable={false} />;
+}
+
+function Layers({ picture, blinking }: { picture: AvatarPicture; blinking: boolean }) {
   const overlay = adultOverlayOf(picture);
   const adult = picture.age === "18";
   const blinkSrc = picture.shouldBlink ? picture.closedEyesSrc : undefined;
+  const blinks = blinking && picture.dataExpression === "idle";
   const elements = picture.layers.map((layer) => {
     const hidden = layer.slot === "eyes" && adult && overlay.hideDefaultEyes === true;
     const image = (
-      <img
+      <MovingLayer
         key={`${layer.slot}|${layer.src}`}
         className={`avatar-layer avatar-${layer.slot}${hidden ? " is-hidden-eyes" : ""}`}
         src={layer.src}
-        alt=""
-        draggable={false}
+        motion={layer.slot === "eyes" && blinks ? openEyesBlink : null}
       />
     );
     if (layer.slot !== "eyes") return [image];
     return [
       image,
       blinkSrc !== undefined && (
-        <img
+        <MovingLayer
           key={`blink|${blinkSrc}`}
           className="avatar-layer expression-eyes blink-eyes"
           src={blinkSrc}
-          alt=""
-          draggable={false}
+          motion={blinks ? closedEyesBlink : null}
         />
       ),
       adult && overlay.eyes !== undefined && (
@@ -229,7 +245,7 @@ export function Avatar(props: AvatarProps) {
     >
       <span className="avatar-shadow" />
       <span className="avatar-canvas" data-ready={String(ready)}>
-        {shown.readyKey !== null && <Layers picture={picture} />}
+        {shown.readyKey !== null && <Layers picture={picture} blinking={blinking} />}
       </span>
     </button>
   );

@@ -1,3 +1,5 @@
+import { alertBorderGlow, liveBorderGlow, livePulse, twinkle } from "../motion/motions";
+import { useSteppedMotion } from "../motion/useSteppedMotion";
 import type { BubbleMessage } from "./bubbleMessage";
 import "./speechBubble.css";
 
@@ -42,11 +44,28 @@ function ClockText({ text }: { text: string }) {
   );
 }
 
+function glowOf(message: BubbleMessage) {
+  if (!isServiceBubble(message)) return null;
+  return message.variant === "live" ? liveBorderGlow : alertBorderGlow;
+}
+
+function LiveDot() {
+  return <i ref={useSteppedMotion(livePulse)} />;
+}
+
+function BubbleSpark() {
+  return (
+    <span ref={useSteppedMotion(twinkle)} className="bubble-spark">
+      ✦
+    </span>
+  );
+}
+
 function BubbleBody({ message }: { message: BubbleMessage }) {
   if (message.variant === "live") {
     return (
       <span className="live-on">
-        <i />
+        <LiveDot />
         <strong>{"L I V E\u00a0\u00a0O N"}</strong>
       </span>
     );
@@ -54,7 +73,7 @@ function BubbleBody({ message }: { message: BubbleMessage }) {
   if (bubbleKind(message) === "clock") return <ClockText text={message.text} />;
   return (
     <>
-      <span className="bubble-spark">✦</span>
+      <BubbleSpark />
       <span className="bubble-copy">
         {hasText(message.leadingEmphasis) && (
           <>
@@ -81,6 +100,7 @@ export function SpeechBubble({
   onActivate: (message: BubbleMessage) => void;
 }) {
   const kind = bubbleKind(message);
+  const glowing = useSteppedMotion(glowOf(message));
   const attributes = {
     className: "speech-bubble",
     "data-kind": kind,
@@ -90,14 +110,19 @@ export function SpeechBubble({
   };
   if (isClickableBubble(message)) {
     return (
-      <button type="button" {...attributes} onClick={() => onActivate(message)}>
+      <button ref={glowing} type="button" {...attributes} onClick={() => onActivate(message)}>
         <BubbleBody message={message} />
         <small>{callToActionOf(message)}</small>
       </button>
     );
   }
   return (
-    <div {...attributes} role="status" aria-live={kind === "clock" ? "off" : "polite"}>
+    <div
+      ref={glowing}
+      {...attributes}
+      role="status"
+      aria-live={kind === "clock" ? "off" : "polite"}
+    >
       <BubbleBody message={message} />
     </div>
   );

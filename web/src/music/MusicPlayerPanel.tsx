@@ -1,6 +1,8 @@
 import "./MusicPlayerPanel.css";
 
 import { resolveServerUrl } from "../config/serverOrigin";
+import { loadingTwinkle, spin } from "../motion/motions";
+import { useSteppedMotion } from "../motion/useSteppedMotion";
 import type { BgmCatalogue } from "./bgmCatalogue";
 import { formatTrackTime, playbackModeLabels } from "./playback";
 import { useBgmPlayer } from "./useBgmPlayer";
@@ -33,6 +35,9 @@ export function MusicPlayerPanel({
   const hasTrack = track !== null;
   const currentFavourite = hasTrack && favorites.has(track.id);
   const modeLabel = playbackModeLabels[player.mode];
+  // A hidden panel runs no motion: its steps would wake the page for nothing.
+  const spinning = useSteppedMotion(visible && player.playing ? spin : null);
+  const twinkling = useSteppedMotion(visible && status.state === "loading" ? loadingTwinkle : null);
   const shown = tracks
     .map((entry, at) => ({ entry, at }))
     .filter(({ entry }) => !player.favoriteOnly || favorites.has(entry.id));
@@ -67,7 +72,11 @@ export function MusicPlayerPanel({
       )}
 
       <div className="now-playing">
-        <span className={`record${player.playing ? " spinning" : ""}`} aria-hidden="true">
+        <span
+          ref={spinning}
+          className={`record${player.playing ? " spinning" : ""}`}
+          aria-hidden="true"
+        >
           ♪
         </span>
         <div>
@@ -86,7 +95,7 @@ export function MusicPlayerPanel({
         </button>
       </div>
 
-      <div className="player-status" data-state={status.state} aria-live="polite">
+      <div ref={twinkling} className="player-status" data-state={status.state} aria-live="polite">
         <span>{status.message}</span>
         {status.state === "error" && (
           <button type="button" onClick={player.retry}>

@@ -1,5 +1,8 @@
 import { useState } from "react";
 import { resolveServerUrl } from "../config/serverOrigin";
+import { backgroundSparkle, subwayWindowRush } from "../motion/motions";
+import type { SteppedMotion } from "../motion/steppedMotion";
+import { useSteppedMotion } from "../motion/useSteppedMotion";
 import { backgroundImageFor, type BackgroundCatalogue } from "./backgroundCatalogue";
 import "./sceneBackground.css";
 
@@ -7,6 +10,13 @@ import "./sceneBackground.css";
 // catalogue in use) and `serverNow` (the widget's server time estimate, ms). Draws the scene's
 // image for the local hour of `serverNow`; decorative, hidden from assistive technology. An image
 // that fails is hidden, so that the gradient shows rather than the engine's broken-image mark.
+
+const sceneMotions: Readonly<Record<string, SteppedMotion>> = {
+  matsuri: backgroundSparkle,
+  "amusement-park": backgroundSparkle,
+  airport: backgroundSparkle,
+  subway: subwayWindowRush,
+};
 
 export function SceneBackground({
   backgroundId,
@@ -19,8 +29,16 @@ export function SceneBackground({
 }) {
   const source = resolveServerUrl(backgroundImageFor(backgroundId, serverNow, catalog));
   const [failedSource, setFailedSource] = useState<string | null>(null);
+  const moving = useSteppedMotion(
+    Object.hasOwn(sceneMotions, backgroundId) ? (sceneMotions[backgroundId] ?? null) : null,
+  );
   return (
-    <div className="scene-background" data-background={backgroundId} aria-hidden="true">
+    <div
+      ref={moving}
+      className="scene-background"
+      data-background={backgroundId}
+      aria-hidden="true"
+    >
       <img
         src={source}
         alt=""

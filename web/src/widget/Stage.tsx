@@ -1,6 +1,8 @@
 import type { ReactNode } from "react";
 import type { OpenPanel, PanelName } from "./panels";
 import { PixelIcon } from "../bubble/PixelIcon";
+import { floaty, messageHop, messageNeon, secondSparkAhead } from "../motion/motions";
+import { useSteppedMotion } from "../motion/useSteppedMotion";
 import { alertButtonLabel, unreadBadgeText } from "./unreadBadge";
 
 export interface StageProps {
@@ -12,6 +14,37 @@ export interface StageProps {
   open: OpenPanel;
   onToggle: (panel: PanelName) => void;
   onReply: () => void;
+}
+
+// A floating spark moves inside a fixed box of its own, so that each of its steps repaints that
+// box alone rather than the stage around it.
+function FloatSpark({ which, glyph, ahead }: { which: string; glyph: string; ahead: number }) {
+  const moving = useSteppedMotion(floaty, ahead);
+  return (
+    <span className={`spark-box ${which}`} aria-hidden="true">
+      <span ref={moving} className="float-spark">
+        {glyph}
+      </span>
+    </span>
+  );
+}
+
+const replyMotions = [messageHop, messageNeon];
+
+function ReplyButton({ onReply }: { onReply: () => void }) {
+  const moving = useSteppedMotion(replyMotions);
+  return (
+    <button
+      ref={moving}
+      type="button"
+      className="message-alert"
+      aria-label="포미의 답장 보기"
+      title="문자 답장 보기"
+      onClick={onReply}
+    >
+      <PixelIcon name="message" />
+    </button>
+  );
 }
 
 export function Stage({
@@ -48,23 +81,9 @@ export function Stage({
       >
         <PixelIcon name="music" />
       </button>
-      {hasUnreadReply && (
-        <button
-          type="button"
-          className="message-alert"
-          aria-label="포미의 답장 보기"
-          title="문자 답장 보기"
-          onClick={onReply}
-        >
-          <PixelIcon name="message" />
-        </button>
-      )}
-      <span className="float-spark spark-one" aria-hidden="true">
-        ✦
-      </span>
-      <span className="float-spark spark-two" aria-hidden="true">
-        ·
-      </span>
+      {hasUnreadReply && <ReplyButton onReply={onReply} />}
+      <FloatSpark which="spark-one" glyph="✦" ahead={0} />
+      <FloatSpark which="spark-two" glyph="·" ahead={secondSparkAhead} />
       {avatar}
     </div>
   );
