@@ -12,6 +12,16 @@ export function firstDueTodo(todos: readonly TodoItem[], now: number): TodoItem 
   return first;
 }
 
+/** When the next reminder falls due after `now`, or null when no reminder is waiting. */
+export function nextTodoDueAt(todos: readonly TodoItem[], now: number): number | null {
+  let next: number | null = null;
+  for (const todo of todos) {
+    const waiting = !todo.completed && (todo.notifiedAt === null || todo.notifiedAt < todo.dueAt);
+    if (waiting && todo.dueAt > now && (next === null || todo.dueAt < next)) next = todo.dueAt;
+  }
+  return next;
+}
+
 export function dueTodoAlert(todo: TodoItem, now: number): RuleAlert {
   return {
     category: "todo",

@@ -23,7 +23,7 @@ function todo(id: string, dueAt: number): TodoItem {
   };
 }
 
-function engineWith(todos: TodoItem[] = []) {
+function engineWith(todos: TodoItem[] = [], wakes: (() => void)[] = []) {
   const settings: Settings = defaultSettings();
   const state = { todos, settings };
   const storage = new MemoryStorage();
@@ -55,7 +55,10 @@ function engineWith(todos: TodoItem[] = []) {
       },
     },
     notify: () => undefined,
-    wake: () => () => undefined,
+    wake: (poller) => {
+      wakes.push(() => poller.wakeIfDue());
+      return () => undefined;
+    },
   });
   holder.engine = engine;
   const ids = () => history.get().map((alert) => alert.id);
@@ -80,6 +83,35 @@ describe("startSync", () => {
     engine.stop();
   });
 
+  it("keeps no timer while no reminder waits, and one for the next due time", async () => {
+    const { engine, state, ids } = engineWith();
+    // The snapshot poller's own timer.
+    const pollers = vi.getTimerCount();
+    state.todos = [todo("later", start + 3_600_000), todo("soon", start + 90_000)];
+    engine.todosChanged();
+    expect(vi.getTimerCount()).toBe(pollers + 1);
+    await vi.advanceTimersByTimeAsync(89_999);
+    expect(ids()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(ids()).toEqual([`todo-soon-${start + 90_000}`]);
+    expect(vi.getTimerCount()).toBe(pollers + 1);
+    await vi.advanceTimersByTimeAsync(3_600_000);
+    expect(ids()).toEqual([`todo-later-${start + 3_600_000}`, `todo-soon-${start + 90_000}`]);
+    expect(vi.getTimerCount()).toBe(pollers);
+    engine.stop();
+  });
+
+  it("catches a jump of the system clock at the next wake-up of the pollers", () => {
+    const wakes: (() => void)[] = [];
+    const { engine, ids } = engineWith([todo("a", start + 3_600_000)], wakes);
+    // The clock jumps an hour ahead; the timer, on the monotonic clock, would wait on.
+    vi.setSystemTime(start + 3_600_000);
+    expect(ids()).toEqual([]);
+    for (const wake of wakes) wake();
+    expect(ids()).toEqual([`todo-a-${start + 3_600_000}`]);
+    engine.stop();
+  });
+
   it("announces a to-do within a second of its category being switched back on", async () => {
     const { engine, state, ids } = engineWith([todo("a", start - 3_600_000)]);
     expect(ids()).toHaveLength(1);
@@ -95,6 +127,8 @@ describe("startSync", () => {
       ...state.settings,
       notificationCategories: { ...state.settings.notificationCategories, todo: true },
     };
+    // As the widget does after every change of the settings.
+    engine.settingsChanged();
     await vi.advanceTimersByTimeAsync(1_000);
     expect(ids()).toEqual([`todo-b-${start + 60_000}`, `todo-a-${start - 3_600_000}`]);
     engine.stop();

@@ -6,7 +6,7 @@ import { checkReply, fetchDesktopSnapshot, lookupOpenRoom } from "../server/endp
 import type { ReplyState } from "../server/replyState";
 import { isCompleteAccessCode, type Settings } from "../settings/settings";
 import type { TodoItem } from "../todos/todoStore";
-import { dueTodoAlert, firstDueTodo } from "./dueTodoRule";
+import { dueTodoAlert, firstDueTodo, nextTodoDueAt } from "./dueTodoRule";
 import {
   recordAlert,
   sendAlertNotification,
@@ -38,8 +38,9 @@ import {
 //
 // The snapshot poller (1 to 5 min) and the reply poller (2 to 10 min, only while the settings
 // hold a six-digit access code) start with an immediate run and wake on focus, visibility and the
-// host's sync request; the due-to-do check runs at once, every second and after every change of
-// the list. Every rule reads the settings, the to-dos and the history through the getters, so
+// host's sync request; the due-to-do check runs at once, at the next due time, after every change
+// of the list or the settings, and on the same wake-ups as the pollers, which also catch a change
+// of the system clock (the host's sync request comes every minute). Every rule reads the settings, the to-dos and the history through the getters, so
 // what it reads is the latest, not what was known at mount. `useSyncEngine` wraps this for React.
 // The history is a synchronous cell (`createAlertHistoryCell`) whose ids are the seen alert ids.
 
@@ -69,7 +70,7 @@ export interface SyncOptions {
   notify?: Notify;
   now?: () => number;
   scheduler?: PollScheduler;
-  wake?: (poller: BackoffPoller) => () => void;
+  wake?: (poller: Pick<BackoffPoller, "wakeIfDue">) => () => void;
   channelId?: string;
 }
 
@@ -89,7 +90,8 @@ const pageTimers: PollScheduler = {
   clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
 };
 
-export const dueTodoCheckIntervalMs = 1000;
+/** The longest delay a page timer keeps (a longer one would fire at once). */
+const longestTimerMs = 2_147_483_647;
 
 function hasKeys(patch: RuntimeMemoryPatch): boolean {
   return Object.keys(patch).length > 0;
@@ -181,6 +183,7 @@ export function createSyncTasks(options: SyncOptions, active: () => boolean) {
 export function startSync(options: SyncOptions): SyncEngine {
   const scheduler = options.scheduler ?? pageTimers;
   const wake = options.wake ?? wakePollerOnActivity;
+  const now = options.now ?? Date.now;
   let running = true;
   const tasks = createSyncTasks(options, () => running);
 
@@ -240,22 +243,38 @@ export function startSync(options: SyncOptions): SyncEngine {
     } finally {
       checking = false;
     }
-    if (running) dueTimer = scheduler.setTimeout(runDueTodoCheck, dueTodoCheckIntervalMs);
+    if (running) waitForNextDueTodo();
+  }
+  // No timer while no reminder waits: an idle widget does not wake for nothing.
+  function waitForNextDueTodo() {
+    const time = now();
+    const next = nextTodoDueAt(options.todos(), time);
+    if (next === null) return;
+    dueTimer = scheduler.setTimeout(runDueTodoCheck, Math.min(next - time, longestTimerMs));
   }
   runDueTodoCheck();
+  const endDueTodoWake = wake({
+    wakeIfDue: () => {
+      runDueTodoCheck();
+      return true;
+    },
+  });
 
   return {
     recordAlert: tasks.record,
     updateRuntimeMemory: tasks.updateMemory,
     todosChanged: runDueTodoCheck,
     settingsChanged: () => {
-      if (running) followAccessCode();
+      if (!running) return;
+      followAccessCode();
+      runDueTodoCheck();
     },
     stop() {
       running = false;
       snapshotPoller.stop();
       endSnapshotWake();
       stopReplyPoller();
+      endDueTodoWake();
       if (dueTimer !== null) scheduler.clearTimeout(dueTimer);
       dueTimer = null;
     },
