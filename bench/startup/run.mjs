@@ -1,15 +1,21 @@
 // Start-up benchmark, run inside tests/e2e/desktop-session.sh (see run.sh). Three programs in
 // alternating rounds:
 //   empty      a bare WebKitGTK window with a trivial page
-//   same-page  a bare WebKitGTK window serving the program's built page from memory
-//   pomizell   the program (its test build, driven through the control channel)
+//   same-page  a bare WebKitGTK window with the main widget's options serving the program's built
+//              page from memory, in the fake game server's namespace (so it shows the same view)
+//   pomizell   the program (its test build, driven through the control channel), in the same
+//              namespace
 // Each run: exec to DOMContentLoaded, exec to the load event, exec to the fonts being in, summed
-// PSS and distinct physical pages of the process tree once the page has settled. Then the
-// program alone: distinct pages as three sticky notes open one after another, and the start-up
-// trace of the host. Figures are medians with their range.
-import { spawn } from "node:child_process";
+// PSS and distinct physical pages of the process tree once the page has settled. Every side is
+// probed the same way: once its host has seen the page load finish, the same probe runs in the
+// page. Then the program alone: distinct pages as three sticky notes open one after another, and
+// the start-up trace of the host. Figures are medians with their range.
+import { mkdtempSync } from "node:fs";
+import { join } from "node:path";
 
 import { Program, sleep, waitFor } from "../../tests/e2e/harness.mjs";
+import { ServerSession } from "../../tests/e2e/server-session.mjs";
+import { Baseline } from "./baseline.mjs";
 import { treeMemory } from "./memory.mjs";
 
 const rounds = Number(process.env.BENCH_ROUNDS ?? 7);
@@ -18,7 +24,7 @@ const stickyRuns = Number(process.env.BENCH_STICKY_RUNS ?? 3);
 // "taskset -c 2-5" style pinning of every measured program, when asked for.
 const launcher = process.env.BENCH_CPUS ? ["taskset", "-c", process.env.BENCH_CPUS] : [];
 
-// The probe the same-page baseline runs in its page (webkit_baseline.cpp holds its twin).
+// The probe every side runs in its page once the load has finished.
 const timingProbe = `
   if (document.readyState !== "complete")
     await new Promise((resolve) => addEventListener("load", resolve, { once: true }));
@@ -44,29 +50,34 @@ function relative(timings, started) {
   };
 }
 
-async function measureBaseline(args) {
-  const [file, ...rest] = [...launcher, process.env.BENCH_BASELINE, ...args];
-  const started = Date.now();
-  const child = spawn(file, rest, { stdio: ["ignore", "pipe", "inherit"] });
-  let output = "";
-  child.stdout.setEncoding("utf8");
-  child.stdout.on("data", (chunk) => (output += chunk));
-  const line = await waitFor(() => /^timings (.*)$/m.exec(output)?.[1], {
-    interval: 10,
-    what: "the baseline's timings",
+// A fresh data folder for each run, so that no run finds what an earlier one stored.
+const freshDataFolder = () =>
+  mkdtempSync(
+    join(process.env.POMIZELL_SESSION_DIR ?? process.env.XDG_RUNTIME_DIR, "startup-data-"),
+  );
+
+async function measureBaseline(args, namespace = []) {
+  const baseline = Baseline.start({
+    args,
+    launcher: [...namespace, ...launcher],
+    env: { XDG_DATA_HOME: freshDataFolder() },
   });
-  const timings = relative(JSON.parse(line), started);
-  const trace = traceFrom(JSON.parse(/^trace (.*)$/m.exec(output)[1]), started);
+  const started = baseline.startedAt;
+  const marks = await baseline.loaded(1);
+  const timings = relative(JSON.parse(await baseline.evaluate(timingProbe)), started);
+  const trace = traceFrom(marks, started);
   await sleep(settleMs);
-  const memory = treeMemory(child.pid);
-  child.kill("SIGTERM");
-  await new Promise((resolve) => child.once("exit", resolve));
+  const memory = treeMemory(baseline.pid);
+  await baseline.stop();
   return { ...timings, ...memory, trace };
 }
 
-async function startProgram() {
+async function startProgram(namespace = []) {
   const started = Date.now();
-  const program = await Program.start({ launcher });
+  const program = await Program.start({
+    launcher: [...namespace, ...launcher],
+    env: { XDG_DATA_HOME: freshDataFolder() },
+  });
   // Scripts sent to the page while it loads would compete with it: wait for the load to finish
   // (the trace says so without touching the page), then ask once.
   await waitFor(
@@ -74,15 +85,15 @@ async function startProgram() {
       (await program.control.request({ op: "trace" })).value?.some(
         (mark) => mark.what === "load finished main",
       ),
-    { interval: 5, what: "the main page's load" },
+    { interval: 1, what: "the main page's load" },
   );
   const line = await program.evaluate(timingProbe);
   const timings = relative(JSON.parse(line), started);
   return { program, started, timings };
 }
 
-async function measureProgram() {
-  const { program, started, timings } = await startProgram();
+async function measureProgram(namespace) {
+  const { program, started, timings } = await startProgram(namespace);
   await sleep(settleMs);
   const memory = treeMemory(program.process.pid);
   const trace = await program.control.request({ op: "trace" });
@@ -142,14 +153,19 @@ const spread = (values, scale = 1, digits = 0) =>
     Math.max(...values) / scale
   ).toFixed(digits)}]`;
 
+const session = await ServerSession.start();
 const kinds = {
   empty: () => measureBaseline([]),
-  "same-page": () => measureBaseline(["--page", process.env.BENCH_PAGE_DIR]),
-  pomizell: () => measureProgram(),
+  "same-page": () => measureBaseline(["--page", process.env.BENCH_PAGE_DIR], session.launcher),
+  pomizell: () => measureProgram(session.launcher),
 };
 const runs = Object.fromEntries(Object.keys(kinds).map((kind) => [kind, []]));
-for (let round = 0; round < rounds; round++) {
-  for (const [kind, measure] of Object.entries(kinds)) runs[kind].push(await measure());
+try {
+  for (let round = 0; round < rounds; round++) {
+    for (const [kind, measure] of Object.entries(kinds)) runs[kind].push(await measure());
+  }
+} finally {
+  await session.stop();
 }
 
 console.log(`${rounds} alternating rounds; medians [min-max]; times from exec, memory of the tree`);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Start-up and memory of the program beside bare WebKitGTK windows (an empty page, and the
-# program's own built page served from memory), in a throwaway desktop session. Builds the
-# optimised test build first. Not part of the test run. Needs root: the distinct-page count reads
-# page frame numbers from /proc/PID/pagemap.
+# program's own built page served from memory in a window with the widget's options), in a
+# throwaway desktop session; the program and the same-page window run in the fake game server's
+# namespace, so both show the same view. Builds the optimised test build first. Not part of the
+# test run. Needs root: the distinct-page count reads page frame numbers from /proc/PID/pagemap,
+# and the fake server's namespace is a private mount namespace.
 #   BENCH_ROUNDS (7)  BENCH_SETTLE_MS (2000)  BENCH_STICKY_RUNS (3)  BENCH_CPUS (e.g. 2-5: taskset)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"

@@ -1,10 +1,19 @@
-// The baselines of the start-up benchmark: bare WebKitGTK windows with nothing of the program in
-// them.
-//   bench_webkit_baseline                  a trivial page
-//   bench_webkit_baseline --page DIR       the program's built page (DIR: the page build output)
+// The baselines of the start-up and idle benchmarks: bare WebKitGTK windows with nothing of the
+// program in them.
+//   bench_webkit_baseline                  a trivial page in a plain window
+//   bench_webkit_baseline --page DIR       the program's built page (DIR: the page build output) in
+//                                          a window with the main widget's options: RGBA visual,
+//                                          transparent, undecorated, kept above, 430 x 690
 // Either is served from memory through the program's custom scheme, as the platform offers it.
-// Once the page's load event has passed (and its fonts are in), one line goes to the standard
-// output: "timings " followed by the page's navigation times as JSON, in epoch milliseconds.
+// There is no host here, so the built page reaches the game server with its own requests, as in a
+// browser; run inside the fake server's namespace, it shows what the program shows.
+//
+// Each time a page load finishes, one line goes to the standard output: "loaded " and the marks
+// of the start-up trace as JSON. Lines on the standard input drive the window, one answer line
+// each:
+//   eval SCRIPT    SCRIPT (a JSON string) runs as the body of an async function in the page;
+//                  "result " and its value as JSON, or "error " and the message
+//   hide / show    hides or shows the window; "ok"
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -24,25 +33,7 @@ constexpr const char* kTrivialPage =
     "<!doctype html><html><head><meta charset=utf-8><title>baseline</title></head><body>"
     "<div id=root>baseline</div></body></html>";
 
-// Run in the page once it has loaded; the same probe the benchmark runs in the program's page.
-constexpr const char* kTimingProbe = R"js(
-  if (document.readyState !== "complete")
-    await new Promise((resolve) => addEventListener("load", resolve, { once: true }));
-  // Two frames after the load the first view has been laid out and has asked for its fonts.
-  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-  await document.fonts.ready;
-  const fontsReady = performance.now();
-  await new Promise((resolve) => setTimeout(resolve, 0));
-  const n = performance.getEntriesByType("navigation")[0];
-  return JSON.stringify({
-    domContentLoaded: performance.timeOrigin + n.domContentLoadedEventStart,
-    load: performance.timeOrigin + n.loadEventEnd,
-    fontsReady: performance.timeOrigin + fontsReady,
-    fonts: [...document.fonts].filter((f) => f.status === "loaded").map((f) => f.family),
-  });
-)js";
-
-// The same marks as the program's start-up trace, printed with the timings.
+// The same marks as the program's start-up trace, printed at each finished load.
 std::vector<std::pair<std::string, double>> g_marks;
 
 void mark(const std::string& what) {
@@ -57,6 +48,11 @@ std::string marks_json() {
     json += "{\"what\":\"" + what + "\",\"at\":" + std::to_string(at) + "}";
   }
   return json + "]";
+}
+
+void answer(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
 }
 
 // The page build output. Each request maps its file afresh (warm in the page cache) and hands
@@ -100,26 +96,85 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   mark("served " + key);
 }
 
-void on_timings(GObject* view, GAsyncResult* result, gpointer) {
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  mark("load finished main");
+  answer("loaded " + marks_json());
+}
+
+void on_evaluated(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
   JSCValue* value =
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (!value) {
-    std::fprintf(stderr, "the timing probe failed: %s\n", error ? error->message : "?");
+    std::string message = error ? error->message : "?";
     g_clear_error(&error);
+    for (char& c : message) {
+      if (c == '\n') c = ' ';
+    }
+    answer("error " + message);
     return;
   }
-  char* text = jsc_value_to_string(value);
-  std::printf("trace %s\ntimings %s\n", marks_json().c_str(), text);
-  std::fflush(stdout);
-  g_free(text);
+  char* json = jsc_value_to_json(value, 0);
+  answer(std::string("result ") + (json ? json : "null"));
+  g_free(json);
   g_object_unref(value);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  webkit_web_view_call_async_javascript_function(view, kTimingProbe, -1, nullptr, nullptr, nullptr,
-                                                 nullptr, on_timings, nullptr);
+struct Window {
+  GtkWidget* window;
+  WebKitWebView* view;
+};
+
+void run_command(Window& window, const std::string& line) {
+  if (line == "hide") {
+    gtk_widget_hide(window.window);
+    answer("ok");
+  } else if (line == "show") {
+    gtk_widget_show(window.window);
+    answer("ok");
+  } else if (line.starts_with("eval ")) {
+    gsize length = 0;
+    guchar* script = g_base64_decode(line.c_str() + 5, &length);
+    std::string body(reinterpret_cast<const char*>(script), length);
+    g_free(script);
+    webkit_web_view_call_async_javascript_function(window.view, body.c_str(), -1, nullptr, nullptr,
+                                                   nullptr, nullptr, on_evaluated, nullptr);
+  } else {
+    answer("error unknown command");
+  }
+}
+
+gboolean on_input(GIOChannel* channel, GIOCondition, gpointer data) {
+  gchar* text = nullptr;
+  gsize length = 0;
+  GIOStatus status = g_io_channel_read_line(channel, &text, &length, nullptr, nullptr);
+  if (status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR) {
+    g_free(text);
+    return G_SOURCE_REMOVE;
+  }
+  if (text) {
+    std::string line(text, length);
+    g_free(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) run_command(*static_cast<Window*>(data), line);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+// The main widget's window: an RGBA visual under a transparent page, no decorations, kept above
+// the other windows and out of the task bar.
+void dress_as_widget(GtkWidget* window, WebKitWebView* view) {
+  gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+  gtk_window_set_keep_above(GTK_WINDOW(window), TRUE);
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
+  gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
+  if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
+    gtk_widget_set_visual(window, visual);
+  }
+  gtk_widget_set_app_paintable(window, TRUE);
+  GdkRGBA clear{0, 0, 0, 0};
+  webkit_web_view_set_background_color(view, &clear);
 }
 
 }  // namespace
@@ -155,10 +210,21 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 430, 690);
   WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   g_object_unref(context);
+  if (same_page) {
+    dress_as_widget(window, view);
+    // The page's own server requests stand in for the host's relay.
+    webkit_settings_set_disable_web_security(webkit_web_view_get_settings(view), TRUE);
+  }
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, kPageOrigin);
   mark("main window created");
+
+  Window handles{window, view};
+  GIOChannel* input = g_io_channel_unix_new(0);
+  g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_input, &handles);
+  g_io_channel_unref(input);
+
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
   gtk_main();

@@ -1,6 +1,7 @@
 #include "relay/http_client.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <future>
 #include <mutex>
@@ -301,9 +302,20 @@ void HttpState::Client::run() {
         // The answer could not be made; the caller's own guard answers for it.
       }
     }
-    curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
+    wait_for_work();
   }
   end_all(TransferFailure::kStopped);
+}
+
+// Sleeps until libcurl has something to do (a socket of a transfer, or its own next timeout, the
+// deadlines included) or a new call or the stop wakes the thread (curl_multi_wakeup). With no
+// transfer running there is no timeout, and an idle relay does not wake at all.
+void HttpState::Client::wait_for_work() {
+  long timeout_ms = -1;
+  if (curl_multi_timeout(multi_.get(), &timeout_ms) != CURLM_OK) timeout_ms = 1000;
+  const int wait_ms =
+      timeout_ms < 0 || timeout_ms > INT_MAX ? INT_MAX : static_cast<int>(timeout_ms);
+  curl_multi_poll(multi_.get(), nullptr, 0, wait_ms, nullptr);
 }
 
 HttpState::HttpState(std::unique_ptr<Client> client) : client_(std::move(client)) {}

@@ -94,6 +94,7 @@ class HttpState::Client {
 
   void run();
   void admit_queued();
+  void wait_for_work();
   void finish(CURL* easy, CURLcode code);
   void end_all(TransferFailure failure);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <set>
@@ -351,6 +352,33 @@ TEST_F(HttpRelayTest, ABodyPastTheLimitIsNotRead) {
   const HttpAnswer at_the_limit = send("GET", kSnapshot);
   ASSERT_TRUE(at_the_limit.ok()) << at_the_limit.error();
   EXPECT_EQ((*at_the_limit)["body"].get_ref<const std::string&>().size(), kMaxBodyBytes);
+}
+
+// How many times the kernel has switched the relay threads of this process in and out.
+long relay_thread_switches() {
+  long total = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "pomizell-relay") continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      for (std::string_view key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+        if (line.starts_with(key)) total += std::stol(line.substr(key.size()));
+      }
+    }
+  }
+  return total;
+}
+
+TEST_F(HttpRelayTest, AnIdleRelayThreadSleepsUntilACallWakesIt) {
+  send_ok("GET", kSnapshot);
+  const long after_the_call = relay_thread_switches();
+  ASSERT_GT(after_the_call, 0) << "no relay thread found";
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_EQ(relay_thread_switches(), after_the_call);
+  send_ok("GET", kSnapshot);
+  EXPECT_GT(relay_thread_switches(), after_the_call);
 }
 
 }  // namespace
