@@ -59,7 +59,8 @@ export class Baseline {
   async loaded(count = 1) {
     await waitFor(() => this.loads.length >= count, {
       interval: 5,
-      timeout: 30_000,
+      // A loaded machine can take long over a first load; what is measured comes after it.
+      timeout: 120_000,
       what: `load ${count} of the baseline's page`,
     });
     return this.loads[count - 1];
