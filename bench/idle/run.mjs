@@ -18,6 +18,7 @@ import { join } from "node:path";
 
 import { Program, sleep, waitFor } from "../../tests/e2e/harness.mjs";
 import { ServerSession } from "../../tests/e2e/server-session.mjs";
+import { median, spread } from "../figures.mjs";
 import { Baseline } from "../startup/baseline.mjs";
 import { commandName, processTree } from "../startup/memory.mjs";
 
@@ -235,16 +236,6 @@ async function measureSide(session, name, start, xServer) {
   return results;
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const spread = (values, scale, digits) =>
-  `${(median(values) * scale).toFixed(digits)} [${(Math.min(...values) * scale).toFixed(digits)}-${(
-    Math.max(...values) * scale
-  ).toFixed(digits)}]`;
-
 function report(path, results) {
   const names = Object.keys(results);
   console.log(
@@ -264,7 +255,7 @@ function report(path, results) {
       console.log(
         `    ${name.padEnd(8)} ${spread(
           runs.map((run) => run.cpu),
-          100,
+          0.01,
           2,
         )} % of one core, ${spread(
           runs.map((run) => run.wakeups),

@@ -15,6 +15,7 @@ import { join } from "node:path";
 
 import { Program, sleep, waitFor } from "../../tests/e2e/harness.mjs";
 import { ServerSession } from "../../tests/e2e/server-session.mjs";
+import { median, spread } from "../figures.mjs";
 import { Baseline } from "./baseline.mjs";
 import { treeMemory } from "./memory.mjs";
 
@@ -142,16 +143,6 @@ async function measureStickyNotes() {
   await program.stop();
   return steps;
 }
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const spread = (values, scale = 1, digits = 0) =>
-  `${(median(values) / scale).toFixed(digits)} [${(Math.min(...values) / scale).toFixed(digits)}-${(
-    Math.max(...values) / scale
-  ).toFixed(digits)}]`;
 
 const session = await ServerSession.start();
 const kinds = {
