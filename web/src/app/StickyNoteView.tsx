@@ -7,6 +7,7 @@ import {
   startWindowDrag,
 } from "../host/bridge";
 import { holdKeysWhileComposing } from "../panels/keyboard";
+import { storageFullText } from "../panels/SaveFailure";
 import {
   loadMemos,
   memoColors,
@@ -34,37 +35,61 @@ export function StickyNoteView({ noteId }: { noteId: string }) {
   const [memo, setMemo] = useState<Memo | null>(() => findMemo(loadMemos(), noteId));
   const [status, setStatus] = useState("저장됨");
   const statusTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  // While web storage refuses the writes, the note keeps showing what was typed here rather than
+  // the older stored text another window's write brings.
+  const unsaved = useRef(false);
 
   useEffect(() => {
     showCurrentWindowWhenReady().catch(ignore);
   }, []);
 
-  useEffect(() => subscribeStoredMemos((list) => setMemo(findMemo(list, noteId))), [noteId]);
+  useEffect(
+    () =>
+      subscribeStoredMemos((list) => {
+        const found = findMemo(list, noteId);
+        setMemo((shown) => (found && shown && unsaved.current ? shown : found));
+      }),
+    [noteId],
+  );
 
   useEffect(() => () => clearTimeout(statusTimer.current), []);
 
-  const saveWithStatus = useCallback(
-    (patch: Partial<Memo>) => {
-      setStatus("저장 중…");
-      const updated = updateStoredMemo(noteId, patch);
+  /** Stores the change; the memo shown is the changed one whether or not the write landed. */
+  const store = useCallback(
+    (patch: Partial<Memo>): boolean => {
+      const { memo: updated, saved } = updateStoredMemo(noteId, patch);
       if (updated) setMemo(updated);
-      clearTimeout(statusTimer.current);
-      statusTimer.current = setTimeout(() => setStatus("저장됨"), savedStatusDelayMs);
+      unsaved.current = !saved;
+      if (!saved) {
+        clearTimeout(statusTimer.current);
+        setStatus(storageFullText);
+      }
+      return saved;
     },
     [noteId],
   );
 
-  // A window that could not be pinned (or unpinned) keeps the memo's flag as it was.
+  const saveWithStatus = useCallback(
+    (patch: Partial<Memo>) => {
+      setStatus("저장 중…");
+      if (!store(patch)) return;
+      clearTimeout(statusTimer.current);
+      statusTimer.current = setTimeout(() => setStatus("저장됨"), savedStatusDelayMs);
+    },
+    [store],
+  );
+
+  // The pin is stored without touching the status; text typed here that storage refused goes
+  // along with it. A window that could not be pinned (or unpinned) keeps the memo's flag as it was.
   const flipPin = async () => {
     if (!memo) return;
     const pinned = !memo.pinned;
-    const updated = updateStoredMemo(noteId, { pinned });
-    if (updated) setMemo(updated);
+    const typed = unsaved.current ? { text: memo.text, color: memo.color } : {};
+    if (store({ ...typed, pinned }) && "text" in typed) setStatus("저장됨");
     try {
       await setCurrentWindowAlwaysOnTop(pinned);
     } catch {
-      const reverted = updateStoredMemo(noteId, { pinned: !pinned });
-      if (reverted) setMemo(reverted);
+      store({ ...typed, pinned: !pinned });
     }
   };
 

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { CapacityWarning, UndoToast } from "../panels/CapacityWarning";
+import { SaveFailure } from "../panels/SaveFailure";
 import { holdKeysWhileComposing } from "../panels/keyboard";
 import { removeEntries, restoreEntries, type RemovedEntry } from "../panels/listUndo";
 import { usePendingUndo } from "../panels/usePendingUndo";
@@ -25,6 +26,8 @@ import "./MemoPanel.css";
 export interface MemoPanelProps {
   notes: readonly Memo[];
   onChange(notes: Memo[]): void;
+  /** True while the latest write of the list did not land: the pad says so. */
+  saveFailed?: boolean;
   onOpenSticky(memo: Memo): void;
   onClose(): void;
 }
@@ -124,7 +127,13 @@ function MemoCard(props: {
 }
 
 /** The memo pad: write, search, edit and delete memos, and pull one out as a sticky note. */
-export function MemoPanel({ notes, onChange, onOpenSticky, onClose }: MemoPanelProps) {
+export function MemoPanel({
+  notes,
+  onChange,
+  saveFailed = false,
+  onOpenSticky,
+  onClose,
+}: MemoPanelProps) {
   const [composeText, setComposeText] = useState("");
   const [composeColor, setComposeColor] = useState<MemoColor>("yellow");
   const [search, setSearch] = useState("");
@@ -210,6 +219,7 @@ export function MemoPanel({ notes, onChange, onOpenSticky, onClose }: MemoPanelP
         </div>
       </div>
 
+      <SaveFailure failed={saveFailed} />
       <CapacityWarning
         capacity={capacity}
         full={`메모 권장 한도 ${memoLimit}개에 도달했어요. 기존 메모를 백업하거나 정리해 주세요.`}

@@ -178,7 +178,7 @@ describe("updateStoredMemo", () => {
     ["a cut never splits a character", "가".repeat(999) + "😀", "가".repeat(999)],
   ])("%s", (_, text, expected) => {
     const storage = storageWith(stored);
-    expect(updateStoredMemo("b", { text }, storage, now)?.text).toBe(expected);
+    expect(updateStoredMemo("b", { text }, storage, now).memo?.text).toBe(expected);
     expect(loadMemos(storage).map((m) => [m.id, m.text, m.updatedAt])).toEqual([
       ["a", "처음", 1],
       ["b", expected, now],
@@ -187,20 +187,22 @@ describe("updateStoredMemo", () => {
 
   it("changes colour and pin, ignores an unknown colour, and gives null for an unknown id", () => {
     const storage = storageWith(stored);
-    expect(updateStoredMemo("a", { color: "pink", pinned: false }, storage, now)).toMatchObject({
+    expect(
+      updateStoredMemo("a", { color: "pink", pinned: false }, storage, now).memo,
+    ).toMatchObject({
       color: "pink",
       pinned: false,
       text: "처음",
     });
     const red = { color: "red" } as unknown as Partial<Memo>;
-    expect(updateStoredMemo("a", red, storage, now)?.color).toBe("pink");
-    expect(updateStoredMemo("zz", { text: "x" }, storage, now)).toBeNull();
+    expect(updateStoredMemo("a", red, storage, now).memo?.color).toBe("pink");
+    expect(updateStoredMemo("zz", { text: "x" }, storage, now).memo).toBeNull();
     expect(loadMemos(storage).length).toBe(2);
   });
 
   it("keeps an unreadable stored value under the recovery key before it writes", () => {
     const storage = storageWith("{broken");
-    expect(updateStoredMemo("a", { text: "x" }, storage, now)).toBeNull();
+    expect(updateStoredMemo("a", { text: "x" }, storage, now).memo).toBeNull();
     expect(storage.getItem(recoveryKeyFor(memoStorageKey))).toBe("{broken");
   });
 });

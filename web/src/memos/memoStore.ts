@@ -166,16 +166,20 @@ export function openMemoList(
   return list;
 }
 
-/**
- * Changes one memo in storage in one step (read, change, write), as sticky-note windows do.
- * Gives the updated memo, or null when no memo has the id.
- */
+export interface StoredMemoUpdate {
+  /** The updated memo, or null when no memo has the id. */
+  memo: Memo | null;
+  /** Whether the write landed; when it did not, storage holds what it held before. */
+  saved: boolean;
+}
+
+/** Changes one memo in storage in one step (read, change, write), as sticky-note windows do. */
 export function updateStoredMemo(
   id: string,
   patch: Partial<Memo>,
   storage: Storage | undefined = pageStorage(),
   now: number = Date.now(),
-): Memo | null {
+): StoredMemoUpdate {
   const list = loadMemos(storage, now);
   const index = list.findIndex((memo) => memo.id === id);
   const memo = list[index];
@@ -190,8 +194,7 @@ export function updateStoredMemo(
       }
     : null;
   if (updated) list[index] = updated;
-  saveMemos(list, storage);
-  return updated;
+  return { memo: updated, saved: saveMemos(list, storage) };
 }
 
 /** Calls the listener with the reloaded list whenever another window changes the memo key. */

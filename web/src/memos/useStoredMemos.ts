@@ -1,34 +1,35 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
+import { createStoredCell } from "../storage/storedCell";
 import { openMemoList, saveMemos, subscribeStoredMemos, type Memo } from "./memoStore";
 
 type Update = Memo[] | ((current: Memo[]) => Memo[]);
+
+export interface StoredMemos {
+  memos: Memo[];
+  /** True while the latest write of the list did not land. */
+  saveFailed: boolean;
+  /** Replaces the list and writes it whole; false when the write did not land. */
+  update(next: Update): boolean;
+  /** The list as it is now, also inside a handler that resumed after an await. */
+  current(): Memo[];
+}
 
 /**
  * The main window's memo list: opened from storage at start, written whole after every change
  * made here, and reloaded (not written back) when another window changes the stored list.
  */
-export function useStoredMemos(): [Memo[], (update: Update) => void] {
-  const [memos, setMemos] = useState<Memo[]>(() => openMemoList());
-  const lastStored = useRef(memos);
-
-  useEffect(
-    () =>
-      subscribeStoredMemos((list) => {
-        lastStored.current = list;
-        setMemos(list);
-      }),
-    [],
+export function useStoredMemos(): StoredMemos {
+  const [cell] = useState(() =>
+    createStoredCell(openMemoList(), (list: Memo[]) => saveMemos(list)),
   );
+  const { value: memos, saveFailed } = useSyncExternalStore(cell.subscribe, cell.get);
 
-  useEffect(() => {
-    if (memos === lastStored.current) return;
-    lastStored.current = memos;
-    saveMemos(memos);
-  }, [memos]);
+  useEffect(() => subscribeStoredMemos((list) => cell.take(list)), [cell]);
 
   const update = useCallback(
-    (next: Update) => setMemos((current) => (typeof next === "function" ? next(current) : next)),
-    [],
+    (next: Update) => cell.set(typeof next === "function" ? next(cell.get().value) : next),
+    [cell],
   );
-  return [memos, update];
+  const current = useCallback(() => cell.get().value, [cell]);
+  return { memos, saveFailed, update, current };
 }

@@ -1,3 +1,5 @@
+import { writeStoredJson } from "../storage/storedJson";
+
 // The player's stored state: the current track and position, volume, mode and favourites.
 
 export const bgmPlayerStorageKey = "pomizell-desktop:bgm-player:v1";
@@ -73,13 +75,8 @@ export function loadBgmPlayerState(
   return normalizeBgmPlayerState(parsed, defaultMode, defaultVolume);
 }
 
-export function saveBgmPlayerState(storage: Storage | undefined, state: BgmPlayerState): void {
-  try {
-    storage?.setItem(
-      bgmPlayerStorageKey,
-      JSON.stringify(normalizeBgmPlayerState(state, state.mode, state.volume)),
-    );
-  } catch {
-    // A full or missing storage loses this write only.
-  }
+/** Stores the whole state; false when web storage is missing or refuses it (it loses this write only). */
+export function saveBgmPlayerState(storage: Storage | undefined, state: BgmPlayerState): boolean {
+  const normalized = normalizeBgmPlayerState(state, state.mode, state.volume);
+  return writeStoredJson(bgmPlayerStorageKey, normalized, storage);
 }

@@ -50,6 +50,21 @@ describe("recordAlert", () => {
     expect(sent).toEqual([["알림 제목", "알림 본문", true, "room-pomi-dash-ABC123"]]);
   });
 
+  it("keeps and announces an alert for this run when storage refuses it, and stores it with the next write that lands", () => {
+    const { storage, history, sent, recorder } = setup();
+    storage.refuseWrites = true;
+    expect(recordAlert(recorder, rule())).toBe("kept-unstored");
+    expect(history.get().map((a) => a.id)).toEqual(["room-pomi-dash-ABC123"]);
+    expect(history.isStored("room-pomi-dash-ABC123")).toBe(false);
+    expect(storage.getItem(alertHistoryStorageKey)).toBe('{"version":1,"alerts":[]}');
+    expect(sent).toHaveLength(1);
+
+    storage.refuseWrites = false;
+    expect(recordAlert(recorder, rule({ id: "room-pomi-dash-XYZ789" }))).toBe("kept");
+    expect(history.isStored("room-pomi-dash-ABC123")).toBe(true);
+    expect(storage.getItem(alertHistoryStorageKey)).toContain("room-pomi-dash-ABC123");
+  });
+
   it("records each id once", () => {
     const { history, sent, recorder } = setup();
     recordAlert(recorder, rule());

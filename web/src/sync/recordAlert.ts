@@ -28,10 +28,16 @@ export interface RuleAlert {
   texts?: NotificationTexts;
 }
 
-/** The alert history of the main widget: read and replaced synchronously, written on every change. */
+/**
+ * The alert history of the main widget: read and replaced synchronously, written on every change.
+ * A write that does not land keeps the new list for this run and the stored one as it was.
+ */
 export interface AlertHistoryCell {
   get(): Alert[];
-  set(list: Alert[]): void;
+  /** Replaces the list and writes it; false when the write did not land. */
+  set(list: Alert[]): boolean;
+  /** Whether web storage holds the alert of that id (false for one kept for this run only). */
+  isStored(id: string): boolean;
   subscribe(listener: () => void): () => void;
 }
 
@@ -41,15 +47,19 @@ export function createAlertHistoryCell(
 ): AlertHistoryCell {
   let list = loadAlertHistory(storage, now());
   saveAlertHistory(list, storage, now());
+  let storedIds = new Set(list.map((alert) => alert.id));
   const listeners = new Set<() => void>();
   return {
     get: () => list,
     set(next) {
-      if (next === list) return;
+      if (next === list) return true;
       list = next;
-      saveAlertHistory(list, storage, now());
+      const saved = saveAlertHistory(list, storage, now());
+      if (saved) storedIds = new Set(list.map((alert) => alert.id));
       for (const listener of [...listeners]) listener();
+      return saved;
     },
+    isStored: (id) => storedIds.has(id),
     subscribe(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);
@@ -70,7 +80,8 @@ export interface AlertRecorder {
   now(): number;
 }
 
-export type RecordOutcome = "category-off" | "seen" | "kept" | "refused";
+/** "kept-unstored": in the history of this run, but web storage refused the write. */
+export type RecordOutcome = "category-off" | "seen" | "kept" | "kept-unstored" | "refused";
 
 const idLimit = 240;
 const titleLimit = 160;
@@ -98,10 +109,10 @@ export function recordAlert(recorder: AlertRecorder, rule: RuleAlert): RecordOut
   const now = recorder.now();
   const { alerts, kept } = tryAddAlert(history, alert, now);
   if (!kept) return "refused";
-  recorder.history.set(alerts);
+  const stored = recorder.history.set(alerts);
   if (rule.texts) {
     const allowed = notificationAllowed(settings, rule.category, now);
     recorder.notify(rule.texts.title, rule.texts.body, allowed, alert.id);
   }
-  return "kept";
+  return stored ? "kept" : "kept-unstored";
 }

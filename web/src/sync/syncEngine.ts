@@ -8,6 +8,7 @@ import { isCompleteAccessCode, type Settings } from "../settings/settings";
 import type { TodoItem } from "../todos/todoStore";
 import { dueTodoAlert, firstDueTodo, nextTodoDueAt } from "./dueTodoRule";
 import {
+  fitAlertToHistory,
   recordAlert,
   sendAlertNotification,
   type AlertHistoryCell,
@@ -59,7 +60,7 @@ export interface SyncOptions {
    * Replace in the widget's list the to-do with this id and due time, while its reminder is
    * still due, by `markTodoNotified`(it, now), and store the list.
    */
-  markTodoNotified(todoId: string, dueAt: number, now: number): void;
+  markTodoNotified(todoId: string, dueAt: number, now: number): unknown;
   history: AlertHistoryCell;
   memory: RuntimeMemoryCell;
   /** The snapshot's `lastSuccessfulSync`, when it has one. */
@@ -166,14 +167,24 @@ export function createSyncTasks(options: SyncOptions, active: () => boolean) {
     result.alerts.forEach(record);
   }
 
+  // A reminder whose alert this run holds but web storage did not take: its to-do is not marked
+  // reminded in the stored list (after a restart, without the alert, it reminds again), and it is
+  // not reminded again while the alert is shown. Once a later write stores the alert, the next
+  // check marks the to-do.
+  function awaitsStorage(todo: TodoItem, time: number): boolean {
+    const { id } = fitAlertToHistory(dueTodoAlert(todo, time).alert);
+    return !history.isStored(id) && history.get().some((alert) => alert.id === id);
+  }
+
   /** Announces at most one due to-do, the earliest; true when there was one. */
   function checkDueTodos(): boolean {
     if (!options.settings().notificationCategories.todo) return false;
     const time = now();
-    const todo = firstDueTodo(options.todos(), time);
+    const waiting = options.todos().filter((todo) => !awaitsStorage(todo, time));
+    const todo = firstDueTodo(waiting, time);
     if (!todo) return false;
-    options.markTodoNotified(todo.id, todo.dueAt, time);
     record(dueTodoAlert(todo, time));
+    if (!awaitsStorage(todo, time)) options.markTodoNotified(todo.id, todo.dueAt, time);
     return true;
   }
 

@@ -2,6 +2,7 @@
 import { act, StrictMode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { alertHistoryStorageKey } from "../alerts/alertHistory";
 import { defaultSettings, type Settings } from "../settings/settings";
 import { recoveryKeyFor } from "../storage/storedJson";
 import { todoStorageKey, type TodoItem } from "../todos/todoStore";
@@ -99,4 +100,52 @@ describe("useSyncEngine", () => {
     const stored = JSON.parse(localStorage.getItem(todoStorageKey) ?? "[]") as TodoItem[];
     expect(stored.map((item) => item.notifiedAt !== null)).toEqual([true, true]);
   });
+
+  it.each([
+    ["every write", () => true, true],
+    ["the alert history's write", (key: string) => key === alertHistoryStorageKey, false],
+  ])(
+    "shows a due to-do's alert once when storage refuses %s, and leaves the stored to-do due",
+    async (_name, refused, todosUnsaved) => {
+      const seeded = JSON.stringify([todo("due", start - 1_000)]);
+      localStorage.setItem(todoStorageKey, seeded);
+      const write = Storage.prototype.setItem;
+      const full = vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (
+        this: Storage,
+        key: string,
+        value: string,
+      ) {
+        if (refused(key)) throw new DOMException("가득 참", "QuotaExceededError");
+        write.call(this, key, value);
+      });
+      await render(withTodoCategory(true));
+      await act(async () => vi.advanceTimersByTimeAsync(5_000));
+      expect(sync.alerts.map((alert) => alert.id)).toEqual([`todo-due-${start - 1_000}`]);
+      expect(localStorage.getItem(alertHistoryStorageKey) ?? "").not.toContain("todo-due");
+      const stored = JSON.parse(localStorage.getItem(todoStorageKey) ?? "[]") as TodoItem[];
+      expect(stored.map((item) => item.notifiedAt)).toEqual([null]);
+
+      // A later change that lands keeps the to-do due, as its alert was never stored.
+      await act(async () => sync.updateTodos((list) => [...list, todo("later", start + 60_000)]));
+      expect(sync.todoSaveFailed).toBe(todosUnsaved);
+      full.mockRestore();
+      await act(async () => sync.updateTodos((list) => [...list]));
+      expect(sync.todoSaveFailed).toBe(false);
+      const after = JSON.parse(localStorage.getItem(todoStorageKey) ?? "[]") as TodoItem[];
+      expect(after.map((item) => [item.id, item.notifiedAt])).toEqual([
+        ["due", null],
+        ["later", null],
+      ]);
+      await act(async () => vi.advanceTimersByTimeAsync(2_000));
+      expect(sync.alerts).toHaveLength(1);
+
+      // After a restart the reminder comes again, since nothing of it was kept.
+      await act(async () => root.unmount());
+      root = createRoot(document.createElement("div"));
+      await render(withTodoCategory(true));
+      await act(async () => vi.advanceTimersByTimeAsync(1_000));
+      expect(sync.alerts.map((alert) => alert.id)).toEqual([`todo-due-${start - 1_000}`]);
+      expect(localStorage.getItem(alertHistoryStorageKey)).toContain("todo-due");
+    },
+  );
 });

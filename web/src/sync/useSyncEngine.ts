@@ -8,6 +8,7 @@ import {
 } from "react";
 import type { Alert } from "../alerts/alert";
 import type { Settings } from "../settings/settings";
+import { createStoredCell } from "../storage/storedCell";
 import {
   isTodoDue,
   markTodoNotified,
@@ -34,8 +35,9 @@ import { startSync, type SyncEngine } from "./syncEngine";
 //   const sync = useSyncEngine(settings, { withdrawActiveAlert, onLastSync });
 //
 // It holds the alert history (`alerts`, changed only through `updateAlerts`) and the to-do list
-// (`todos`, changed through `updateTodos`; every change is stored; an unreadable stored list stays
-// untouched until the first change). At mount it starts the snapshot and reply polls and the
+// (`todos`, changed through `updateTodos`; every change is stored at once, `todoSaveFailed` tells
+// whether the latest write did not land; an unreadable stored list stays untouched until the
+// first change). At mount it starts the snapshot and reply polls and the
 // due-to-do check (see `startSync`); at unmount it stops them. The rules always read the latest
 // settings and events given here. `recordAlert` and `updateRuntimeMemory` serve the rules of the
 // other polls.
@@ -51,7 +53,12 @@ export interface SyncState {
   alerts: Alert[];
   updateAlerts(update: (alerts: Alert[]) => Alert[]): void;
   todos: TodoItem[];
-  updateTodos(update: (todos: TodoItem[]) => TodoItem[]): void;
+  /** True while the latest write of the to-do list did not land. */
+  todoSaveFailed: boolean;
+  /** Replaces the to-do list by an update of the latest one and stores it; false when the write did not land. */
+  updateTodos(update: (todos: TodoItem[]) => TodoItem[]): boolean;
+  /** The to-do list as it is now. */
+  currentTodos(): TodoItem[];
   recordAlert(rule: RuleAlert): RecordOutcome;
   runtimeMemory: RuntimeMemoryCell;
   updateRuntimeMemory(patch: RuntimeMemoryPatch): void;
@@ -61,20 +68,31 @@ export function useSyncEngine(settings: Settings, events: SyncEvents = {}): Sync
   const [history] = useState<AlertHistoryCell>(() => createAlertHistoryCell());
   const [memory] = useState<RuntimeMemoryCell>(() => createRuntimeMemoryCell());
   const alerts = useSyncExternalStore(history.subscribe, history.get);
-  const [todos, setTodos] = useState<TodoItem[]>(() => openTodoList());
-  const latest = useRef({ settings, events, todos });
+  const [todoCell] = useState(() =>
+    createStoredCell(openTodoList(), (list: TodoItem[]) => saveTodos(list)),
+  );
+  const { value: todos, saveFailed: todoSaveFailed } = useSyncExternalStore(
+    todoCell.subscribe,
+    todoCell.get,
+  );
+  const latest = useRef({ settings, events });
   useLayoutEffect(() => {
-    latest.current = { settings, events, todos };
+    latest.current = { settings, events };
   });
   const engine = useRef<SyncEngine | null>(null);
-  const savedTodos = useRef(todos);
+
+  const updateTodos = useCallback(
+    (update: (list: TodoItem[]) => TodoItem[]) => todoCell.set(update(todoCell.get().value)),
+    [todoCell],
+  );
+  const currentTodos = useCallback(() => todoCell.get().value, [todoCell]);
 
   useEffect(() => {
     const started = startSync({
       settings: () => latest.current.settings,
-      todos: () => latest.current.todos,
+      todos: currentTodos,
       markTodoNotified: (id, dueAt, now) =>
-        setTodos((list) =>
+        updateTodos((list) =>
           list.map((todo) =>
             todo.id === id && todo.dueAt === dueAt && isTodoDue(todo, now)
               ? markTodoNotified(todo, now)
@@ -91,13 +109,9 @@ export function useSyncEngine(settings: Settings, events: SyncEvents = {}): Sync
       started.stop();
       if (engine.current === started) engine.current = null;
     };
-  }, [history, memory]);
+  }, [history, memory, currentTodos, updateTodos]);
 
   useEffect(() => {
-    if (todos !== savedTodos.current) {
-      saveTodos(todos);
-      savedTodos.current = todos;
-    }
     engine.current?.todosChanged();
   }, [todos]);
 
@@ -122,7 +136,9 @@ export function useSyncEngine(settings: Settings, events: SyncEvents = {}): Sync
     alerts,
     updateAlerts,
     todos,
-    updateTodos: setTodos,
+    todoSaveFailed,
+    updateTodos,
+    currentTodos,
     recordAlert,
     runtimeMemory: memory,
     updateRuntimeMemory,

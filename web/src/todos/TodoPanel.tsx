@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { createId } from "../memos/memoStore";
 import { CapacityWarning, UndoToast } from "../panels/CapacityWarning";
+import { SaveFailure } from "../panels/SaveFailure";
 import { holdKeysWhileComposing } from "../panels/keyboard";
 import { removeEntries, restoreEntries, type RemovedEntry } from "../panels/listUndo";
 import { useNow } from "../panels/useNow";
@@ -37,6 +38,8 @@ import "./TodoPanel.css";
 export interface TodoPanelProps {
   items: readonly TodoItem[];
   onChange(items: TodoItem[]): void;
+  /** True while the latest write of the list did not land: the list says so. */
+  saveFailed?: boolean;
   onClose(): void;
 }
 
@@ -188,7 +191,7 @@ function TodoEntry(props: {
 }
 
 /** The to-do list: add, complete, edit, snooze and delete to-dos in three tabs. */
-export function TodoPanel({ items, onChange, onClose }: TodoPanelProps) {
+export function TodoPanel({ items, onChange, saveFailed = false, onClose }: TodoPanelProps) {
   const now = useNow();
   const [opened] = useState(() => localDateTimeParts(Date.now()));
   const [title, setTitle] = useState("");
@@ -298,6 +301,7 @@ export function TodoPanel({ items, onChange, onClose }: TodoPanelProps) {
         </div>
       </form>
 
+      <SaveFailure failed={saveFailed} />
       <CapacityWarning
         capacity={capacity}
         full={`할 일 권장 한도 ${todoLimit}개에 도달했어요. 완료 항목을 백업하거나 정리해 주세요.`}

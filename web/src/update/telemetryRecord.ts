@@ -1,3 +1,5 @@
+import { writeStoredJson } from "../storage/storedJson";
+
 // The anonymous install id with the dates of its last heartbeat and opt-out, in web storage.
 
 export const telemetryStorageKey = "pomizell-desktop:anonymous-telemetry:v1";
@@ -64,8 +66,12 @@ export function loadTelemetryRecord(storage: Storage | undefined): TelemetryReco
   return record;
 }
 
-export function saveTelemetryRecord(storage: Storage | undefined, record: TelemetryRecord): void {
-  storage?.setItem(telemetryStorageKey, JSON.stringify(record));
+/** Stores the record; false when web storage is missing or refuses it (full, for example). */
+export function saveTelemetryRecord(
+  storage: Storage | undefined,
+  record: TelemetryRecord,
+): boolean {
+  return writeStoredJson(telemetryStorageKey, record, storage);
 }
 
 /** The stored record, or a new one holding only a new install id, stored at once. */

@@ -42,6 +42,7 @@ export const MemoPanelBody = memo(function MemoPanelBody({ onClose }: PanelBodyP
     <MemoPanel
       notes={lists.memos}
       onChange={lists.setMemos}
+      saveFailed={lists.memoSaveFailed}
       onOpenSticky={(memo) => void lists.openStickyNote(memo)}
       onClose={onClose}
     />
@@ -50,7 +51,14 @@ export const MemoPanelBody = memo(function MemoPanelBody({ onClose }: PanelBodyP
 
 export const TodoPanelBody = memo(function TodoPanelBody({ onClose }: PanelBodyProps) {
   const lists = usePanelLists();
-  return <TodoPanel items={lists.todos} onChange={lists.setTodos} onClose={onClose} />;
+  return (
+    <TodoPanel
+      items={lists.todos}
+      onChange={lists.setTodos}
+      saveFailed={lists.todoSaveFailed}
+      onClose={onClose}
+    />
+  );
 });
 
 export const AlertCentreBody = memo(function AlertCentreBody({ onClose }: PanelBodyProps) {
@@ -69,8 +77,9 @@ export const AlertCentreBody = memo(function AlertCentreBody({ onClose }: PanelB
 
 export const SettingsPanelBody = memo(function SettingsPanelBody({ onClose }: PanelBodyProps) {
   const panel = usePanelSettings();
-  const { memos, todos, setMemos, setTodos } = usePanelLists();
-  const lists = () => ({ memos, todos });
+  const { setMemos, setTodos, currentLists } = usePanelLists();
+  // Read when asked, so an import applies the file to the lists as they are once it has been read.
+  const lists = currentLists;
   return (
     <SettingsPanel
       settings={panel.settings}

@@ -13,10 +13,16 @@ export type ListUpdate<T> = T[] | ((current: T[]) => T[]);
 /** The memo pad's and the to-do list's lists (the backup reads and replaces both). */
 export interface PanelLists {
   memos: Memo[];
-  setMemos: (update: ListUpdate<Memo>) => void;
+  /** Replaces the memo list and stores it; false when web storage refused the write. */
+  setMemos: (update: ListUpdate<Memo>) => boolean;
+  /** True while the latest write of the memo list did not land. */
+  memoSaveFailed: boolean;
   openStickyNote: (memo: { id: string; pinned: boolean }) => Promise<void>;
   todos: TodoItem[];
-  setTodos: (update: ListUpdate<TodoItem>) => void;
+  setTodos: (update: ListUpdate<TodoItem>) => boolean;
+  todoSaveFailed: boolean;
+  /** Both lists as they are now, for a handler that resumed after an await. */
+  currentLists: () => { memos: Memo[]; todos: TodoItem[] };
 }
 
 /** The alert centre's list and what it does to the history. */

@@ -7,7 +7,9 @@ import type { ListUpdate, PanelLists } from "./panelContexts";
 
 export interface WidgetTodoList {
   todos: TodoItem[];
-  updateTodos(update: (todos: TodoItem[]) => TodoItem[]): void;
+  todoSaveFailed: boolean;
+  updateTodos(update: (todos: TodoItem[]) => TodoItem[]): boolean;
+  currentTodos(): TodoItem[];
 }
 
 /**
@@ -15,10 +17,16 @@ export interface WidgetTodoList {
  * and the sticky-note window a memo opens (a bubble says so when it cannot open).
  */
 export function useWidgetLists(
-  { todos, updateTodos }: WidgetTodoList,
+  { todos, todoSaveFailed, updateTodos, currentTodos }: WidgetTodoList,
   showTransientBubble: (message: BubbleMessage) => void,
 ): PanelLists {
-  const [memos, setMemos] = useStoredMemos();
+  const storedMemos = useStoredMemos();
+  const {
+    memos,
+    update: setMemos,
+    saveFailed: memoSaveFailed,
+    current: currentMemos,
+  } = storedMemos;
 
   const openStickyNote = useCallback(
     async (memo: { id: string; pinned: boolean }) => {
@@ -41,8 +49,31 @@ export function useWidgetLists(
     [updateTodos],
   );
 
+  const currentLists = useCallback(
+    () => ({ memos: currentMemos(), todos: currentTodos() }),
+    [currentMemos, currentTodos],
+  );
+
   return useMemo(
-    () => ({ memos, setMemos, openStickyNote, todos, setTodos }),
-    [memos, setMemos, openStickyNote, todos, setTodos],
+    () => ({
+      memos,
+      setMemos,
+      memoSaveFailed,
+      openStickyNote,
+      todos,
+      setTodos,
+      todoSaveFailed,
+      currentLists,
+    }),
+    [
+      memos,
+      setMemos,
+      memoSaveFailed,
+      openStickyNote,
+      todos,
+      setTodos,
+      todoSaveFailed,
+      currentLists,
+    ],
   );
 }
