@@ -9,7 +9,7 @@ import {
   parseBackup,
   type BackupFile,
 } from "./backupFile";
-import { importBackup, importFailedText } from "./backupTransfer";
+import { importBackup, importFailedText, notUtf8Text } from "./backupTransfer";
 
 const memo = (id: string, updatedAt: number, text = id): Memo => ({
   id,
@@ -207,5 +207,88 @@ describe("importing a file", () => {
       "포미젤 앱 백업 파일이 아니에요.",
     );
     expect(storage.length).toBe(0);
+  });
+
+  const read = (text: string) => importBackup(file(text), "replace", current, new MemoryStorage());
+
+  it.each([
+    ["a memo of 4,993 characters", { text: "가".repeat(4993) }, "가".repeat(1000)],
+    [
+      "a memo whose 1,000th unit opens a pair",
+      { text: `${"가".repeat(999)}😀끝` },
+      "가".repeat(999),
+    ],
+    ["a memo of 1,000 characters", { text: "나".repeat(1000) }, "나".repeat(1000)],
+  ])("cuts %s to the pad's limit", async (_name, fields, text) => {
+    const result = await read(buildBackupJson([{ ...memo("m1", 1), ...fields }], []));
+    expect(result.lists.memos.map((entry) => entry.text)).toEqual([text]);
+  });
+
+  it("cuts a to-do title of 81 characters to 80", async () => {
+    const result = await read(buildBackupJson([], [{ ...todo("t1", 1), title: "할".repeat(81) }]));
+    expect(result.lists.todos[0]?.title).toBe("할".repeat(80));
+  });
+
+  it.each([
+    ["an empty id", ""],
+    ["a path", "../../etc/passwd"],
+    ["200 characters", "m".repeat(200)],
+    ["65 characters", "m".repeat(65)],
+    ["letters outside ASCII", "메모-하나"],
+    ["a blank", "memo one"],
+  ])("gives a memo with %s an id a sticky note can have", async (_name, id) => {
+    const result = await read(buildBackupJson([memo(id, 1, "글")], []));
+    const [imported] = result.lists.memos;
+    expect(imported?.text).toBe("글");
+    expect(imported?.id).toMatch(/^[A-Za-z0-9-]{1,64}$/);
+    expect(imported?.id).not.toBe(id);
+  });
+
+  it.each(["memo-1a2b", "Memo-OLD-7", "m".repeat(64)])(
+    "keeps the sticky-note id %s",
+    async (id) => {
+      const result = await read(buildBackupJson([memo(id, 1)], []));
+      expect(result.lists.memos.map((entry) => entry.id)).toEqual([id]);
+    },
+  );
+
+  it("refuses a file that is not UTF-8 and writes nothing", async () => {
+    const text = buildBackupJson([memo("m1", 1, "@@")], []);
+    const [before, after] = text.split("@@");
+    const eucKr = [0xbe, 0xc8, 0xb3, 0xe7]; // "안녕" in EUC-KR
+    const bytes = [
+      ...new TextEncoder().encode(before),
+      ...eucKr,
+      ...new TextEncoder().encode(after),
+    ];
+    const storage = new MemoryStorage();
+    const chosen = new Blob([new Uint8Array(bytes)]);
+    await expect(importBackup(chosen, "merge", current, storage)).rejects.toThrow(notUtf8Text);
+    expect(storage.length).toBe(0);
+  });
+
+  it("reads a UTF-8 file that begins with a byte-order mark", async () => {
+    const result = await read(`\uFEFF${buildBackupJson([memo("m1", 1, "안녕")], [])}`);
+    expect(result.lists.memos.map((entry) => entry.text)).toEqual(["안녕"]);
+  });
+
+  it("applies the file to the lists as they are once it has been read", async () => {
+    let lists = { memos: [memo("mine", 5, "처음")], todos: [todo("mine", 5)] };
+    const text = buildBackupJson([memo("m1", 1)], [todo("t1", 1)]);
+    // A sticky-note edit and a reminder mark land while the file is being read.
+    const slow = {
+      arrayBuffer: async () => {
+        lists = {
+          memos: [memo("mine", 9, "포스트잇에서 고친 글")],
+          todos: [{ ...todo("mine", 5), notifiedAt: 7, updatedAt: 7 }],
+        };
+        return new TextEncoder().encode(text).buffer;
+      },
+    } as unknown as Blob;
+    const result = await importBackup(slow, "merge", () => lists, new MemoryStorage());
+    expect(result.lists.memos.find((entry) => entry.id === "mine")?.text).toBe(
+      "포스트잇에서 고친 글",
+    );
+    expect(result.lists.todos.find((entry) => entry.id === "mine")?.notifiedAt).toBe(7);
   });
 });

@@ -15,6 +15,17 @@ import {
 // Moving the backup file in and out of the page.
 
 export const importFailedText = "백업을 가져오지 못했어요.";
+export const notUtf8Text = "UTF-8 텍스트가 아니라서 백업 파일을 읽을 수 없어요.";
+
+/** The file's text, decoded strictly: bytes that are not UTF-8 refuse the file. */
+async function fileText(file: Blob): Promise<string> {
+  const bytes = await file.arrayBuffer();
+  try {
+    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+  } catch {
+    throw new Error(notUtf8Text);
+  }
+}
 
 /** Offers the file as a download and lets the temporary link go on the next turn. */
 export function exportBackup(lists: BackupLists, exportedAt: number = Date.now()): void {
@@ -67,8 +78,9 @@ export function storeBackupLists(lists: BackupLists, storage: Storage | undefine
 }
 
 /**
- * Reads the chosen file and applies it to the current lists. Fails with the file's error text,
- * or with the import failure text when web storage refuses the new lists (nothing changes).
+ * Reads the chosen file and applies it to the lists as they are once it has been read (`current`
+ * is asked then). Fails with the file's error text, or with the import failure text when web
+ * storage refuses the new lists (nothing changes).
  */
 export async function importBackup(
   file: Blob,
@@ -76,7 +88,7 @@ export async function importBackup(
   current: () => BackupLists,
   storage: Storage | undefined = pageStorage(),
 ): Promise<{ lists: BackupLists; message: string }> {
-  const parsed = parseBackup(await file.text());
+  const parsed = parseBackup(await fileText(file));
   if (!parsed.ok) throw new Error(parsed.error);
   const lists = applyBackup(current(), parsed.backup, mode);
   if (!storeBackupLists(lists, storage)) throw new Error(importFailedText);

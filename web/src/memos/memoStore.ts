@@ -246,18 +246,43 @@ export function importList<T extends { id: string }>(
   return ids.size === list.length ? { ok: true, list } : { ok: false, error: duplicateIdText };
 }
 
+const stickyNoteIdPattern = /^[A-Za-z0-9-]{1,64}$/;
+
+/** Whether the host opens a sticky-note window for the id: 1 to 64 of A-Z, a-z, 0-9 and "-". */
+export function isStickyNoteId(id: string): boolean {
+  return stickyNoteIdPattern.test(id);
+}
+
+/**
+ * An imported memo as the pad would have made it: the text cut to the limit (never inside a
+ * character), and a new id when the host would refuse its own for a sticky note.
+ */
+function asStoreMemo(memo: Memo, newId: () => string): Memo {
+  return {
+    ...memo,
+    id: isStickyNoteId(memo.id) ? memo.id : newId(),
+    text: cutText(memo.text, memoTextLimit),
+  };
+}
+
 /** An imported memo list, whole, or the reason it cannot be taken. */
-export function parseMemoList(input: unknown, now: number = Date.now()): ListImport<Memo> {
+export function parseMemoList(
+  input: unknown,
+  now: number = Date.now(),
+  newId: () => string = () => createId("memo"),
+): ListImport<Memo> {
   const parsed = parseJsonInput(input);
   if (!parsed.ok) return { ok: false, error: unreadableJsonText };
   const entries = importedEntries(parsed.value, "pomizell-memos", "notes");
   if (!entries) return { ok: false, error: notMemoBackupText };
-  return importList(
+  const imported = importList(
     entries,
     (entry, position) => normalizeMemo(entry, position, now),
     invalidMemoEntrySuffix,
     duplicateMemoIdText,
   );
+  if (!imported.ok) return imported;
+  return { ok: true, list: imported.list.map((memo) => asStoreMemo(memo, newId)) };
 }
 
 /** Current and imported records by id: the larger `updatedAt` wins, the imported one on a tie. */

@@ -11,6 +11,7 @@ import {
   type CapacityStatus,
   type ListImport,
 } from "../memos/memoStore";
+import { cutText } from "../storage/cutText";
 import { readStoredJson, replaceStoredList, writeStoredJson } from "../storage/storedJson";
 
 // The to-do list in the main window's web storage, and the operations on one to-do. Every
@@ -270,10 +271,17 @@ export function parseTodoList(input: unknown, now: number = Date.now()): ListImp
   if (!parsed.ok) return { ok: false, error: unreadableJsonText };
   const entries = importedEntries(parsed.value, "pomizell-todos", "items");
   if (!entries) return { ok: false, error: notTodoBackupText };
-  return importList(
+  const imported = importList(
     entries,
     (entry, position) => normalizeTodo(entry, position, now),
     invalidTodoEntrySuffix,
     duplicateTodoIdText,
   );
+  if (!imported.ok) return imported;
+  // Titles as the editor keeps them, cut to the limit but never inside a character.
+  const list = imported.list.map((todo) => ({
+    ...todo,
+    title: cutText(todo.title, todoTitleLimit),
+  }));
+  return { ok: true, list };
 }
