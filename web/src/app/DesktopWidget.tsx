@@ -4,6 +4,7 @@ import { ReducedMotion } from "../motion/useSteppedMotion";
 import { SceneBackground } from "../scene/SceneBackground";
 import "../widget/DesktopWidget.css";
 import { Dock } from "../widget/Dock";
+import { ErrorBoundary } from "../widget/ErrorBoundary";
 import { PanelSlot } from "../widget/PanelSlot";
 import { ResizeGrip } from "../widget/ResizeGrip";
 import { Stage } from "../widget/Stage";
@@ -32,35 +33,41 @@ export function DesktopWidget() {
         <div className="bubble-space">
           <SpeechBubble message={widget.bubble} onActivate={widget.activateBubble} />
         </div>
-        <Stage
-          scene={
-            <SceneBackground
-              backgroundId={mascot.backgroundId}
-              catalog={mascot.backgroundCatalogue}
-              serverNow={widget.serverNow}
-            />
-          }
-          avatar={
-            mascot.catalogueReady &&
-            age !== null && (
-              <Avatar
-                equipped={mascot.equipment}
-                assets={mascot.catalogue.assets}
-                palettes={mascot.catalogue.palettes}
-                age14Assets={mascot.catalogue.age14Assets}
-                age={age}
-                expression={widget.expression}
-                expressionOverlay={widget.overlay ?? undefined}
-                onClick={widget.tapAvatar}
-              />
-            )
-          }
-          unread={widget.unread}
-          hasUnreadReply={widget.hasUnreadReply}
-          open={widget.openPanel}
-          onToggle={widget.toggle}
-          onReply={widget.openReplyFromButton}
-        />
+        <ErrorBoundary part="stage">
+          <Stage
+            scene={
+              <ErrorBoundary part="scene" resetKey={mascot.backgroundCatalogue}>
+                <SceneBackground
+                  backgroundId={mascot.backgroundId}
+                  catalog={mascot.backgroundCatalogue}
+                  serverNow={widget.serverNow}
+                />
+              </ErrorBoundary>
+            }
+            avatar={
+              mascot.catalogueReady &&
+              age !== null && (
+                <ErrorBoundary part="avatar" resetKey={mascot.catalogue}>
+                  <Avatar
+                    equipped={mascot.equipment}
+                    assets={mascot.catalogue.assets}
+                    palettes={mascot.catalogue.palettes}
+                    age14Assets={mascot.catalogue.age14Assets}
+                    age={age}
+                    expression={widget.expression}
+                    expressionOverlay={widget.overlay ?? undefined}
+                    onClick={widget.tapAvatar}
+                  />
+                </ErrorBoundary>
+              )
+            }
+            unread={widget.unread}
+            hasUnreadReply={widget.hasUnreadReply}
+            open={widget.openPanel}
+            onToggle={widget.toggle}
+            onReply={widget.openReplyFromButton}
+          />
+        </ErrorBoundary>
         <PanelSlot open={widget.openPanel} panels={widget.panels} onClose={widget.closePanel} />
         <Dock open={widget.openPanel} onLaunch={widget.launchGame} onToggle={widget.toggle} />
         <ResizeGrip onStart={widget.startResize} />

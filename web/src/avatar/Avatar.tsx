@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { resolveServerUrl } from "../config/serverOrigin";
+import { checkedServerUrl } from "../config/serverOrigin";
 import { closedEyesBlink, openEyesBlink } from "../motion/motions";
 import type { SteppedMotion } from "../motion/steppedMotion";
 import { useSteppedMotion } from "../motion/useSteppedMotion";
@@ -137,6 +137,12 @@ function MovingLayer({
 function Layers({ picture, blinking }: { picture: AvatarPicture; blinking: boolean }) {
   const overlay = adultOverlayOf(picture);
   const adult = picture.age === "18";
+  // An overlay image whose address does not parse is left out, as a layer's would be.
+  const checked = (path: string | undefined) =>
+    path === undefined ? undefined : checkedServerUrl(path);
+  const overlayEyes = checked(overlay.eyes);
+  const overlayMask = checked(overlay.lensMask);
+  const overlayMouth = checked(overlay.mouth);
   const blinkSrc = picture.shouldBlink ? picture.closedEyesSrc : undefined;
   const blinks = blinking && picture.dataExpression === "idle";
   const elements = picture.layers.map((layer) => {
@@ -160,32 +166,28 @@ function Layers({ picture, blinking }: { picture: AvatarPicture; blinking: boole
           motion={blinks ? closedEyesBlink : null}
         />
       ),
-      adult && overlay.eyes !== undefined && (
+      adult && overlayEyes !== undefined && (
         <img
           key={`overlay-eyes|${overlay.eyes}`}
           className="avatar-layer expression-eyes"
-          src={resolveServerUrl(overlay.eyes)}
+          src={overlayEyes}
           alt=""
           draggable={false}
         />
       ),
-      adult && overlay.lensMask !== undefined && (
-        <SadLensCanvas
-          key="sad-lens"
-          eyesSrc={layer.src}
-          maskSrc={resolveServerUrl(overlay.lensMask)}
-        />
+      adult && overlayMask !== undefined && (
+        <SadLensCanvas key="sad-lens" eyesSrc={layer.src} maskSrc={overlayMask} />
       ),
     ];
   });
   return (
     <>
       {elements.flat()}
-      {adult && overlay.mouth !== undefined && (
+      {adult && overlayMouth !== undefined && (
         <img
           key={`overlay-mouth|${overlay.mouth}`}
           className="avatar-layer expression-mouth"
-          src={resolveServerUrl(overlay.mouth)}
+          src={overlayMouth}
           alt=""
           draggable={false}
         />

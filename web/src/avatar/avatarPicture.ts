@@ -1,4 +1,4 @@
-import { resolveServerUrl } from "../config/serverOrigin";
+import { checkedServerUrl, resolveServerUrl } from "../config/serverOrigin";
 import type { Age14Asset, AvatarAsset, AvatarLayer, AvatarPalette } from "./catalogue";
 import {
   age14TintedUrl,
@@ -94,7 +94,8 @@ export function extraImagesOf(picture: AvatarPicture): string[] {
   const overlay = adultOverlayOf(picture);
   const extra = picture.shouldBlink && picture.closedEyesSrc ? [picture.closedEyesSrc] : [];
   for (const path of [overlay.eyes, overlay.mouth, overlay.lensMask]) {
-    if (path !== undefined) extra.push(resolveServerUrl(path));
+    const address = path === undefined ? undefined : checkedServerUrl(path);
+    if (address !== undefined) extra.push(address);
   }
   return extra;
 }
@@ -137,7 +138,8 @@ function adultItemImages(inputs: PictureInputs): string[] {
       asset.category === "eyes" || asset.category === "mouth"
         ? asset.layers[asset.category]
         : undefined;
-    return face === undefined ? [] : [resolveServerUrl(face)];
+    const address = face === undefined ? undefined : checkedServerUrl(face);
+    return address === undefined ? [] : [address];
   });
 }
 
@@ -149,13 +151,13 @@ function youngItemImages(inputs: PictureInputs): string[] {
   return inputs.age14Assets.flatMap((piece) =>
     Object.entries(piece.layers).flatMap(([slot, path]) => {
       if (path === undefined) return [];
-      if (piece.category === "hairStyle") {
-        return [age14TintedUrl(path, "hair", equipped.hairColor, palettes)];
-      }
-      if (piece.category === "eyes" && slot === "eyes" && tintedYoungEyes.has(piece.id)) {
-        return [age14TintedUrl(path, "lens", equipped.lens, palettes)];
-      }
-      return [resolveServerUrl(path)];
+      const address =
+        piece.category === "hairStyle"
+          ? age14TintedUrl(path, "hair", equipped.hairColor, palettes)
+          : piece.category === "eyes" && slot === "eyes" && tintedYoungEyes.has(piece.id)
+            ? age14TintedUrl(path, "lens", equipped.lens, palettes)
+            : checkedServerUrl(path);
+      return address === undefined ? [] : [address];
     }),
   );
 }

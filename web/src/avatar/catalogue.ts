@@ -1,3 +1,5 @@
+import { checkedServerUrl } from "../config/serverOrigin";
+
 // The avatar catalogue as the composition reads it, normalised when it arrives: entries without a
 // text id or category are dropped, missing maps become empty, a name that is not text becomes "".
 
@@ -103,10 +105,14 @@ function serverKeyed<T>(): Record<string, T> {
   return Object.create(null) as Record<string, T>;
 }
 
+/** The image paths by slot; a path that does not parse as an address is dropped with its slot. */
 function layerPaths(value: unknown): LayerPaths {
   const paths = serverKeyed<string>();
-  for (const [slot, path] of entriesOf(value))
-    if (typeof path === "string" && path !== "") paths[slot] = path;
+  for (const [slot, path] of entriesOf(value)) {
+    if (typeof path === "string" && path !== "" && checkedServerUrl(path) !== undefined) {
+      paths[slot] = path;
+    }
+  }
   return paths;
 }
 

@@ -1,4 +1,4 @@
-import { resolveServerUrl } from "../config/serverOrigin";
+import { checkedServerUrl } from "../config/serverOrigin";
 import type { Age14Asset, AvatarAsset, AvatarLayer, AvatarPalette, LayerSlot } from "./catalogue";
 import { specialGroupOf, type AvatarExpression, type TapOverlay } from "./composeAge18";
 import type { Equipment } from "./equipment";
@@ -99,14 +99,17 @@ export function age14FaceFor(expression: string): Face {
   }
 }
 
+/** The path's address with the palette query; none when the path does not parse. */
 export function age14TintedUrl(
   path: string,
   kind: "hair" | "lens",
   id: string,
   palettes: readonly AvatarPalette[],
-): string {
+): string | undefined {
   const palette = palettes.find((candidate) => candidate.kind === kind && candidate.id === id);
-  const url = new URL(resolveServerUrl(path));
+  const address = checkedServerUrl(path);
+  if (address === undefined) return undefined;
+  const url = new URL(address);
   url.searchParams.set("paletteKind", kind);
   url.searchParams.set("paletteId", id);
   url.searchParams.set("paletteRevision", palette?.revision ?? "catalog-v1");
@@ -254,9 +257,11 @@ export function composeAge14Layers(
   );
 
   const layers: AvatarLayer[] = [];
-  const emit = (slot: LayerSlot, path: string, fallback?: string) => {
-    const src = resolveServerUrl(path);
-    const fallbackSrc = fallback === undefined ? undefined : resolveServerUrl(fallback);
+  // A path that does not parse leaves its layer out.
+  const emit = (slot: LayerSlot, path: string | undefined, fallback?: string) => {
+    const src = path === undefined ? undefined : checkedServerUrl(path);
+    if (src === undefined) return;
+    const fallbackSrc = fallback === undefined ? undefined : checkedServerUrl(fallback);
     layers.push(
       fallbackSrc !== undefined && fallbackSrc !== src ? { slot, src, fallbackSrc } : { slot, src },
     );
@@ -311,7 +316,7 @@ export function composeAge14Layers(
   const closedEyes = piece("eyes", age14Pieces.closeEyes)?.layers.eyes;
   return {
     layers,
-    closedEyesSrc: closedEyes === undefined ? undefined : resolveServerUrl(closedEyes),
+    closedEyesSrc: closedEyes === undefined ? undefined : checkedServerUrl(closedEyes),
     idleBlink: face.idleBlink,
   };
 }

@@ -1,4 +1,4 @@
-import { resolveServerUrl, serverOrigin } from "../config/serverOrigin";
+import { checkedServerUrl, serverOrigin } from "../config/serverOrigin";
 import type { AvatarAsset, AvatarLayer, AvatarPalette, LayerSlot } from "./catalogue";
 import { isBuiltInId, movedAccessoryOf, wornSpecials, type Equipment } from "./equipment";
 
@@ -135,8 +135,11 @@ export const staticImages = {
     `${age18Root}/accessories/${folder}/${file}`,
 };
 
-function withQuery(path: string, keys: Record<string, string>): string {
-  const url = new URL(resolveServerUrl(path));
+/** The path's address with the query keys set; none when the path does not parse. */
+function withQuery(path: string, keys: Record<string, string>): string | undefined {
+  const address = checkedServerUrl(path);
+  if (address === undefined) return undefined;
+  const url = new URL(address);
   for (const [key, value] of Object.entries(keys)) url.searchParams.set(key, value);
   return url.toString();
 }
@@ -181,10 +184,11 @@ function catalogueEntry(assets: readonly AvatarAsset[], category: string, id: st
 
 class LayerList {
   readonly layers: AvatarLayer[] = [];
+  /** Appends the layer; a path that is absent or does not parse leaves it out. */
   emit(slot: LayerSlot, path: string | undefined, fallback?: string): void {
-    if (path === undefined) return;
-    const src = resolveServerUrl(path);
-    const fallbackSrc = fallback === undefined ? undefined : resolveServerUrl(fallback);
+    const src = path === undefined ? undefined : checkedServerUrl(path);
+    if (src === undefined) return;
+    const fallbackSrc = fallback === undefined ? undefined : checkedServerUrl(fallback);
     this.layers.push(
       fallbackSrc !== undefined && fallbackSrc !== src ? { slot, src, fallbackSrc } : { slot, src },
     );

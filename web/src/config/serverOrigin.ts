@@ -17,3 +17,17 @@ export function resolveServerUrl(text: string): string {
   if (text.startsWith("http://") || text.startsWith("https://")) return text;
   return new URL(text, serverOrigin).toString();
 }
+
+/**
+ * `resolveServerUrl` for a path the server sent: none when it does not parse as an address (an
+ * absolute one such as "https://[bad" included), so the caller can leave that image out.
+ */
+export function checkedServerUrl(text: string): string | undefined {
+  try {
+    const resolved = resolveServerUrl(text);
+    new URL(resolved);
+    return resolved;
+  } catch {
+    return undefined;
+  }
+}

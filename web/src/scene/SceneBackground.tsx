@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { resolveServerUrl } from "../config/serverOrigin";
+import { checkedServerUrl } from "../config/serverOrigin";
 import { backgroundSparkle, subwayWindowRush } from "../motion/motions";
 import type { SteppedMotion } from "../motion/steppedMotion";
 import { useSteppedMotion } from "../motion/useSteppedMotion";
@@ -27,7 +27,8 @@ export function SceneBackground({
   catalog: BackgroundCatalogue;
   serverNow: number;
 }) {
-  const source = resolveServerUrl(backgroundImageFor(backgroundId, serverNow, catalog));
+  // An address that does not parse draws no image: the gradient shows, as for a failed one.
+  const source = checkedServerUrl(backgroundImageFor(backgroundId, serverNow, catalog));
   const [failedSource, setFailedSource] = useState<string | null>(null);
   const moving = useSteppedMotion(
     Object.hasOwn(sceneMotions, backgroundId) ? (sceneMotions[backgroundId] ?? null) : null,
@@ -39,13 +40,15 @@ export function SceneBackground({
       data-background={backgroundId}
       aria-hidden="true"
     >
-      <img
-        src={source}
-        alt=""
-        draggable={false}
-        data-failed={failedSource === source ? "true" : undefined}
-        onError={() => setFailedSource(source)}
-      />
+      {source !== undefined && (
+        <img
+          src={source}
+          alt=""
+          draggable={false}
+          data-failed={failedSource === source ? "true" : undefined}
+          onError={() => setFailedSource(source)}
+        />
+      )}
     </div>
   );
 }

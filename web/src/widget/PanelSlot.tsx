@@ -5,6 +5,7 @@
 // panel's component. Every body gets `PanelBodyProps` (`onClose`; the music body also `visible`)
 // and reads the widget's lists, alerts and settings from the contexts this slot provides.
 import type { ComponentType } from "react";
+import { ErrorBoundary } from "./ErrorBoundary";
 import {
   AlertCentreBody,
   MemoPanelBody,
@@ -47,8 +48,14 @@ export function PanelSlot({ open, panels, onClose }: PanelSlotProps) {
               onClick={onClose}
             />
           )}
-          <MusicPanel onClose={onClose} visible={open === "playlist"} />
-          {Body && <Body onClose={onClose} />}
+          <ErrorBoundary part="music panel">
+            <MusicPanel onClose={onClose} visible={open === "playlist"} />
+          </ErrorBoundary>
+          {Body && (
+            <ErrorBoundary part={`${open} panel`} resetKey={open}>
+              <Body onClose={onClose} />
+            </ErrorBoundary>
+          )}
         </SettingsContext>
       </AlertsContext>
     </ListsContext>
