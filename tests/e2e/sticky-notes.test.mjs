@@ -3,7 +3,7 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, test } from "node:test";
 
-import { Program, findWindow, geometry, settings, sleep, waitFor, x } from "./harness.mjs";
+import { Program, findWindow, geometry, settings, waitFor, x } from "./harness.mjs";
 
 const layoutFile = join(
   process.env.XDG_DATA_HOME,
@@ -74,14 +74,21 @@ test("a sticky note opens, closes as closed, reopens in its place and returns at
   );
 
   // Moved, then closed from its page: stored with open false at the new place.
+  // The window manager moves the frame when it gets to it: compare the stored place with where
+  // the frame stands at each look, once it has left where it opened.
+  const before = await framePosition(id);
   await x("xdotool", "windowmove", id, "120", "140");
-  await sleep(100);
-  const place = await framePosition(id);
   await waitFor(
-    () => stored("sticky-e2e-1")?.x === place.x && stored("sticky-e2e-1")?.y === place.y,
-    {
-      what: "the move to be saved",
+    async () => {
+      const place = await framePosition(id);
+      const saved = stored("sticky-e2e-1");
+      return (
+        (place.x !== before.x || place.y !== before.y) &&
+        saved?.x === place.x &&
+        saved?.y === place.y
+      );
     },
+    { what: "the move to be saved" },
   );
   const moved = stored("sticky-e2e-1");
   await program.waitForPage("sticky-e2e-1");
