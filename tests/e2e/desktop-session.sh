@@ -12,6 +12,8 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR
 chmod 700 "$XDG_RUNTIME_DIR"
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
+# A program that a fault ends leaves a core dump for the harness to show (tests/e2e/crash-report.mjs).
+ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"
 
 pids=()
 cleanup() {

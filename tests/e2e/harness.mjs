@@ -9,6 +9,8 @@ import { join } from "node:path";
 import { after } from "node:test";
 import { promisify } from "node:util";
 
+import { crashReport } from "./crash-report.mjs";
+
 const run = promisify(execFile);
 export const sourceDir = process.env.POMIZELL_SOURCE_DIR ?? process.cwd();
 export const artifactsDir = join(sourceDir, "tests", "artifacts");
@@ -77,13 +79,15 @@ class Control {
 }
 
 // Programs still running when a test file ends are stopped, so that a failed test cannot keep
-// its file (and the whole run) waiting.
+// its file (and the whole run) waiting. The file ends only once every crash report is written.
 const running = new Set();
-after(() => {
+const reports = new Set();
+after(async () => {
   for (const program of running) {
     program.control.close();
     program.process.kill("SIGKILL");
   }
+  await Promise.all(reports);
 });
 
 export class Program {
@@ -96,16 +100,34 @@ export class Program {
     const program = new Program();
     program.stderr = "";
     const [file, ...args] = [...launcher, binary];
+    // A folder of its own to work in, where a core dump of it lands by default.
     program.process = spawn(file, args, {
+      cwd: dir,
       env: { ...process.env, POMIZELL_TEST_CONTROL: socketPath, ...env },
       stdio: ["ignore", "ignore", "pipe"],
     });
     program.process.stderr.setEncoding("utf8");
     program.process.stderr.on("data", (chunk) => (program.stderr += chunk));
     running.add(program);
+    const { pid } = program.process;
     program.exited = new Promise((resolve) =>
       program.process.once("exit", (code, signal) => {
         running.delete(program);
+        // The exit is known at once; the report of a fault follows when gdb has read the dump.
+        if (signal) {
+          program.crash = crashReport({
+            binary,
+            pid,
+            workingDir: dir,
+            signal,
+            stderr: () => program.stderr,
+            artifactsDir,
+          }).then((report) => {
+            if (report) process.stderr.write(`${report}\n`);
+            return report;
+          });
+          reports.add(program.crash);
+        }
         resolve({ code, signal });
       }),
     );
@@ -168,14 +190,21 @@ export class Program {
   }
 
   async waitForPage(window = "main") {
+    const state = () =>
+      this.evaluate(
+        "return { href: location.href, readyState: document.readyState, body: !!document.body }",
+        window,
+      );
+    let last;
     await waitFor(
-      () =>
-        this.evaluate(
-          "return location.href !== 'about:blank' && document.readyState === 'complete' && !!document.body",
-          window,
-        ),
+      async () => {
+        last = await state();
+        return last.href !== "about:blank" && last.readyState === "complete" && last.body;
+      },
       { what: `the page of ${window}` },
-    );
+    ).catch((error) => {
+      throw new Error(`${error.message}; the page was at ${JSON.stringify(last)}`);
+    });
   }
 
   async stop() {
