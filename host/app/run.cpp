@@ -3,6 +3,7 @@
 #include "app/setup_app.h"
 #include "app/update_facilities.h"
 #include "commands/invoke_dispatch.h"
+#include "common/named_thread.h"
 #include "common/startup_trace.h"
 #include "layout/window_layout_debouncer.h"
 #include "layout/window_layout_events.h"
@@ -89,6 +90,10 @@ int run_with(RunDependencies dependencies) {
   Result<int> exit_code = builder->run(std::move(*outcome.context));
   stop_background_work(*http_state, *pools);
   updates->finish(errors);
+  // The named threads (the sync clock, sticky-note restores, load watchdogs, layout savers,
+  // notification work) end before the application goes, so that none of them can reach it after.
+  // One that still waits for something else keeps it for the rest of the process.
+  if (!stop_named_threads(kThreadStopLimit)) (void)builder.release();
   if (!exit_code) return fatal(errors, "error while running Pomizell: " + exit_code.error());
   return *exit_code;
 }

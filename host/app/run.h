@@ -1,6 +1,7 @@
 // The host process: assembles the application on the shell and runs its event loop.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -16,6 +17,9 @@ class HttpState;
 namespace pomizell::app {
 
 inline constexpr int kFatalExitCode = 101;
+// How long the end of the run waits for its threads, which wake at once from their pauses. One that
+// waits for something else (a notification's answer, a download) is not waited for longer.
+inline constexpr std::chrono::milliseconds kThreadStopLimit{200};
 
 // What `run` builds on. The program uses the real ones; tests replace single pieces to reach each
 // way start-up can fail.

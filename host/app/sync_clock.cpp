@@ -1,17 +1,12 @@
 #include "app/sync_clock.h"
 
-#include <thread>
-
 #include "common/named_thread.h"
 
 namespace pomizell::app {
 
 bool start_sync_clock(shell::App& app, std::chrono::milliseconds interval) {
   return spawn_named_thread("pomizell-desktop-sync-clock", [&app, interval] {
-    for (;;) {
-      std::this_thread::sleep_for(interval);
-      app.emit_all("desktop-sync-request", nullptr);
-    }
+    while (pause_named_thread(interval)) app.emit_all("desktop-sync-request", nullptr);
   });
 }
 

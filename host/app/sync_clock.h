@@ -9,7 +9,8 @@ namespace pomizell::app {
 
 inline constexpr std::chrono::seconds kSyncInterval{60};
 
-// Starts the detached thread "pomizell-desktop-sync-clock"; false when it cannot be started.
+// Starts the detached thread "pomizell-desktop-sync-clock", which runs until the program quits
+// (stop_named_threads); false when it cannot be started.
 bool start_sync_clock(shell::App& app, std::chrono::milliseconds interval = kSyncInterval);
 
 }  // namespace pomizell::app

@@ -2,10 +2,9 @@
 
 #include <limits>
 #include <optional>
-#include <thread>
 #include <utility>
 
-#include "common/thread_name.h"
+#include "common/named_thread.h"
 #include "layout/window_layout_file.h"
 
 namespace pomizell::layout {
@@ -31,7 +30,6 @@ std::optional<WindowPlace> read_window_place(shell::App& app, const std::string&
 
 void saver_thread_main(shell::App& app, WindowLayoutDebouncer& debouncer, std::string label,
                        uint64_t expected_count) {
-  name_current_thread(kLayoutSaverThreadName);
   try {
     run_layout_debounce(app, std::move(label), expected_count);
   } catch (...) {
@@ -43,10 +41,9 @@ void saver_thread_main(shell::App& app, WindowLayoutDebouncer& debouncer, std::s
 void start_saver(shell::App& app, WindowLayoutDebouncer& debouncer, const std::string& label,
                  uint64_t expected_count) {
   debouncer.saver_started();
-  try {
-    std::thread(saver_thread_main, std::ref(app), std::ref(debouncer), label, expected_count)
-        .detach();
-  } catch (...) {
+  if (!spawn_named_thread(kLayoutSaverThreadName, [&app, &debouncer, label, expected_count] {
+        saver_thread_main(app, debouncer, label, expected_count);
+      })) {
     // Not reported: the entry stays, so later moves of this window only raise its count.
     debouncer.saver_ended();
   }
@@ -55,7 +52,7 @@ void start_saver(shell::App& app, WindowLayoutDebouncer& debouncer, const std::s
 }  // namespace
 
 WindowLayoutDebouncer::WindowLayoutDebouncer()
-    : WindowLayoutDebouncer([] { std::this_thread::sleep_for(kLayoutSaveTick); }) {}
+    : WindowLayoutDebouncer([] { return pause_named_thread(kLayoutSaveTick); }) {}
 
 WindowLayoutDebouncer::WindowLayoutDebouncer(TickWait wait_one_tick)
     : wait_one_tick_(std::move(wait_one_tick)) {}
@@ -106,7 +103,11 @@ void run_layout_debounce(shell::App& app, std::string label, uint64_t expected_c
   WindowLayoutDebouncer* debouncer = app.state().try_get<WindowLayoutDebouncer>();
   if (debouncer == nullptr) return;
   for (;;) {
-    debouncer->wait_one_tick();
+    if (!debouncer->wait_one_tick()) {
+      auto pending = debouncer->lock();
+      if (pending) (*pending)->erase(label);
+      return;
+    }
     const std::optional<WindowPlace> place = read_window_place(app, label);
 
     auto pending = debouncer->lock();

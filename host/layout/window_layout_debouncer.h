@@ -28,18 +28,19 @@ using PendingLayoutSaves = std::unordered_map<std::string, uint64_t>;
 
 class WindowLayoutDebouncer {
  public:
-  using TickWait = std::function<void()>;
+  // True when a whole tick passed; false when the saver is to stop (the program quits).
+  using TickWait = std::function<bool()>;
 
-  // Savers sleep kLayoutSaveTick per tick.
+  // Savers pause kLayoutSaveTick per tick (pause_named_thread).
   WindowLayoutDebouncer();
-  // Savers call wait_one_tick for each tick instead of sleeping; for tests that drive the ticks.
+  // Savers call wait_one_tick for each tick instead; for tests that drive the ticks.
   explicit WindowLayoutDebouncer(TickWait wait_one_tick);
 
   // The pending saves; nothing when an earlier holder failed while holding them.
   std::optional<BreakableLock<PendingLayoutSaves>::Guard> lock() { return pending_.lock(); }
   bool broken() const { return pending_.broken(); }
 
-  void wait_one_tick() const { wait_one_tick_(); }
+  bool wait_one_tick() const { return wait_one_tick_(); }
 
   // Saver threads report their start and end here, so that their number can be awaited.
   void saver_started();
@@ -66,7 +67,7 @@ void cancel_pending_layout_save(shell::App& app, const std::string& label);
 // The saver thread's body: ticks until a tick passes with the count unchanged, then saves the
 // window with `open` true and its always-on-top flag kept, and removes the pending entry. The
 // window is read at each tick before the lock is taken; the values read at the tick that finds
-// the count unchanged are saved.
+// the count unchanged are saved. A saver asked to stop removes its entry and saves nothing.
 void run_layout_debounce(shell::App& app, std::string label, uint64_t expected_count);
 
 }  // namespace pomizell::layout

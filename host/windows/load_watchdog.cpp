@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "common/named_thread.h"
 #include "layout/window_layout_capture.h"
@@ -17,7 +16,7 @@ std::atomic<std::size_t> running{0};
 WatchdogWait current_wait() {
   std::lock_guard lock(wait_mutex);
   if (configured_wait) return configured_wait;
-  return [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); };
+  return pause_named_thread;
 }
 
 }  // namespace
@@ -36,8 +35,7 @@ void spawn_load_watchdog(shell::App& app, const std::string& label) {
   ++running;
   bool started = spawn_named_thread(kLoadWatchdogThreadName, [&app, label, wait = current_wait()] {
     try {
-      wait(kLoadWatchdogDelay);
-      watch_window_load(app, label);
+      if (wait(kLoadWatchdogDelay)) watch_window_load(app, label);
     } catch (...) {
       // A detached thread has no one to tell; the window simply stays.
     }

@@ -19,12 +19,13 @@ inline constexpr std::chrono::seconds kLoadWatchdogDelay{8};
 // when visibility cannot be read) saves it as closed, always-on-top kept, and destroys it.
 void watch_window_load(shell::App& app, const std::string& label);
 
-// Starts the detached watchdog thread for the label; a thread that cannot start is not reported.
+// Starts the detached watchdog thread for the label; a thread that cannot start is not reported. A
+// watchdog asked to stop (the program quits) before its time is up looks at nothing.
 void spawn_load_watchdog(shell::App& app, const std::string& label);
 
-// For tests: how watchdogs started from now on wait before they look (empty: they sleep), and how
-// many watchdog threads have not ended yet.
-using WatchdogWait = std::function<void(std::chrono::milliseconds)>;
+// For tests: how watchdogs started from now on wait before they look, true when the time is up
+// (empty: pause_named_thread), and how many watchdog threads have not ended yet.
+using WatchdogWait = std::function<bool(std::chrono::milliseconds)>;
 void set_load_watchdog_wait(WatchdogWait wait);
 std::size_t running_load_watchdogs();
 

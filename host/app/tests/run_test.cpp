@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <future>
 #include <limits>
 
+#include "common/named_thread.h"
 #include "relay/http_state.h"
 
 namespace pomizell::app {
 namespace {
 
+using namespace std::chrono_literals;
+
 // What the builder saw; it outlives the builder, which `run_with` destroys before it returns.
 struct Registrations {
   bool loop_ran = false;
+  bool builder_destroyed = false;
   std::vector<shell::Facility> facilities;
   std::vector<std::string> hooks;
   std::vector<std::string> state_order;
@@ -23,6 +29,7 @@ class RecordingBuilder : public shell::AppBuilder {
  public:
   RecordingBuilder(Result<int> answer, Registrations* seen)
       : answer_(std::move(answer)), seen_(seen) {}
+  ~RecordingBuilder() override { seen_->builder_destroyed = true; }
   shell::ManagedState& state() override { return state_; }
   void add_facility(shell::Facility facility) override { seen_->facilities.push_back(facility); }
   void on_invoke(shell::InvokeHandler) override { seen_->hooks.push_back("invoke"); }
@@ -32,8 +39,11 @@ class RecordingBuilder : public shell::AppBuilder {
   Result<int> run(config::AppContext) override {
     seen_->loop_ran = true;
     seen_->state_order = state_.registration_order();
+    if (during_loop) during_loop();
     return answer_;
   }
+
+  std::function<void()> during_loop;
 
  private:
   shell::ManagedState state_;
@@ -90,6 +100,39 @@ TEST_F(RunTest, RegistersStateFacilitiesAndHooksInOrderThenRunsTheLoop) {
 }
 
 TEST_F(RunTest, TheLoopsExitCodeIsTheProcesss) { EXPECT_EQ(run_with(dependencies(7)), 7); }
+
+// A builder whose loop starts a named thread running `work`.
+RunDependencies with_thread_in_loop(RunDependencies d, Registrations* seen,
+                                    std::function<void()> work, RecordingBuilder** made = nullptr) {
+  d.make_builder = [seen, work, made] {
+    auto builder = std::make_unique<RecordingBuilder>(0, seen);
+    builder->during_loop = [work] { ASSERT_TRUE(spawn_named_thread("pomizell-test", work)); };
+    if (made) *made = builder.get();
+    return builder;
+  };
+  return d;
+}
+
+TEST_F(RunTest, TheApplicationGoesOnlyOnceItsThreadsHaveEndedTheirPauses) {
+  std::atomic<bool> paused_whole_time{true};
+  EXPECT_EQ(run_with(with_thread_in_loop(dependencies(), &seen,
+                                         [&] { paused_whole_time = pause_named_thread(60s); })),
+            0);
+  EXPECT_FALSE(paused_whole_time);
+  EXPECT_TRUE(seen.builder_destroyed);
+}
+
+TEST_F(RunTest, AThreadThatDoesNotEndKeepsTheApplicationForTheRestOfTheProcess) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  RecordingBuilder* kept = nullptr;
+  EXPECT_EQ(run_with(with_thread_in_loop(
+                dependencies(), &seen, [released] { released.wait(); }, &kept)),
+            0);
+  EXPECT_FALSE(seen.builder_destroyed);
+  release.set_value();
+  delete kept;  // the thread held nothing of it; a process would simply end here
+}
 
 TEST_F(RunTest, FatalStartUpPathsEndWith101AndTheirMessage) {
   struct Case {

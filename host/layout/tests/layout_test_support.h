@@ -90,7 +90,10 @@ inline std::optional<WindowLayout> stored_layout(shell::FakeApp& app, const std:
 class ManualTicks {
  public:
   WindowLayoutDebouncer::TickWait waiter() {
-    return [this] { wait(); };
+    return [this] {
+      wait();
+      return true;
+    };
   }
   void watch(const WindowLayoutDebouncer& debouncer) { debouncer_ = &debouncer; }
 

@@ -23,6 +23,7 @@ class WatchdogGate {
       delays_.push_back(delay);
       thread_names_.push_back(current_thread_name());
       opened_.wait(lock, [this] { return open_; });
+      return true;
     });
   }
   ~WatchdogGate() {
