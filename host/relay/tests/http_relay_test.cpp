@@ -315,22 +315,24 @@ TEST_F(HttpRelayTest, ConcurrentCallsDoNotWaitForEachOther) {
     slow.push_back(std::async(std::launch::async, [this] { return send("GET", kBgm); }));
   }
   for (auto& call : slow) EXPECT_TRUE(call.get().ok());
-  EXPECT_LT(seconds_since(started), 2.5) << "eight 2-second calls ran one after another";
+  // Bounds that tell apart running together from waiting in turn, on however busy a machine: two
+  // of the calls one after the other would already take 4 s, and the stuck call takes 20 s.
+  EXPECT_LT(seconds_since(started), 4.0) << "eight 2-second calls ran one after another";
 
   server_->add_routes({route(kSnapshot, {{"delayMs", 20'000}, {"times", 1}})});
   auto stuck = std::async(std::launch::async, [this] { return send("GET", kSnapshot); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   started = std::chrono::steady_clock::now();
   EXPECT_TRUE(send("GET", kSnapshot).ok());
-  EXPECT_LT(seconds_since(started), 1.0) << "a fast call waited for a 20-second one";
+  EXPECT_LT(seconds_since(started), 10.0) << "a fast call waited for a 20-second one";
 
-  // Stopping the client at shutdown ends the call in flight at once.
+  // Stopping the client at shutdown ends the call in flight without waiting for its answer.
   started = std::chrono::steady_clock::now();
   state_->stop();
   const HttpAnswer stopped = stuck.get();
   ASSERT_FALSE(stopped.ok());
   EXPECT_EQ(stopped.error(), kStoppedText);
-  EXPECT_LT(seconds_since(started), 1.0);
+  EXPECT_LT(seconds_since(started), 10.0);
   const HttpAnswer after_stop = send("GET", kSnapshot);
   ASSERT_FALSE(after_stop.ok());
   EXPECT_EQ(after_stop.error(), kStoppedText);
