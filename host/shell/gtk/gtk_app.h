@@ -14,6 +14,7 @@
 #include "config/app_context.h"
 #include "shell/app_builder.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/local_page_loads.h"
 #include "shell/page_calls.h"
 #include "shell/shell.h"
 
@@ -63,6 +64,7 @@ class GtkShellApp final : public App, public AppBuilder {
   const PageCalls& page_calls() const { return *page_calls_; }
   const config::AppContext& context() const { return *context_; }
   WebKitWebContext* web_context() const { return web_context_.get(); }
+  LocalPageLoads& local_page_loads() { return local_page_loads_; }
   bool has_facility(Facility facility) const;
 
  private:
@@ -83,6 +85,7 @@ class GtkShellApp final : public App, public AppBuilder {
   GObjectPtr<WebKitWebContext> web_context_;
   std::unique_ptr<PageCalls> page_calls_;
   std::unique_ptr<tray::GtkTray> tray_;
+  LocalPageLoads local_page_loads_;
 
   std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<GtkShellWindow>> windows_;

@@ -164,8 +164,7 @@ void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
   connect_signals();
 
   if (auto* local = std::get_if<LocalPage>(&options.page)) {
-    std::string uri = std::string(config::kLocalOrigin) + "/" + local->path;
-    webkit_web_view_load_uri(view_, uri.c_str());
+    app_.local_page_loads().load(view_, std::string(config::kLocalOrigin) + "/" + local->path);
   } else {
     webkit_web_view_load_uri(view_, std::get<RemotePage>(options.page).url.c_str());
   }
@@ -517,6 +516,7 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
   if (self->destroyed_) return;
   self->destroyed_ = true;
   self->opaque_fallback_.reset();
+  self->app_.local_page_loads().finished(self->view_);
   WindowEvent event(WindowEventKind::kDestroyed);
   self->app_.dispatch_window_event(*self, event);
   // The app's map may hold the last reference; drop it outside this signal emission.
@@ -533,7 +533,9 @@ void GtkShellWindow::on_scale_changed(GObject*, GParamSpec*, gpointer data) {
 
 void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
-  if (load != WEBKIT_LOAD_FINISHED || self->destroyed_) return;
+  if (load != WEBKIT_LOAD_FINISHED) return;
+  self->app_.local_page_loads().finished(self->view_);
+  if (self->destroyed_) return;
   if (startup_trace::enabled()) startup_trace::mark("load finished " + self->label_);
   if (self->on_page_load_) self->on_page_load_(*self);
 }
