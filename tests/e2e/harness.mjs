@@ -138,6 +138,8 @@ export class Program {
   }
 
   // Speaks to the program again after it restarted in place (same process, a new control socket).
+  // Connected only once the program answers: until its old image is gone, the kernel still takes
+  // connections on the old socket, which nothing reads any more.
   async reconnect() {
     this.control.close();
     await waitFor(
@@ -146,6 +148,10 @@ export class Program {
         try {
           await control.connect();
         } catch {
+          return false;
+        }
+        if (!(await control.request({ op: "windows" })).ok) {
+          control.close();
           return false;
         }
         this.control = control;
