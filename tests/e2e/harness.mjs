@@ -5,7 +5,7 @@ import { execFile, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, existsSync, readFileSync } from "node:fs";
 import { createConnection } from "node:net";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import { after } from "node:test";
 import { promisify } from "node:util";
 
@@ -95,6 +95,7 @@ export class Program {
   // `binary`: another copy of the test program (an installed one, say).
   static async start({ env = {}, launcher = [], binary = process.env.POMIZELL_E2E_BINARY } = {}) {
     if (!binary) throw new Error("POMIZELL_E2E_BINARY is not set");
+    binary = resolve(binary); // the program works in a folder of its own
     const dir = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "pomizell-"));
     const socketPath = join(dir, "control.sock");
     const program = new Program();
