@@ -38,6 +38,8 @@ beforeAll(async () => {
 
 afterEach(async () => {
   await Promise.all(pages.splice(0).map((page) => page.close().catch(() => undefined)));
+  // A test that stood the clock still leaves it running for the next.
+  await session.context.clock.resume();
 });
 
 afterAll(async () => {
@@ -93,6 +95,8 @@ describe("the memo pad", () => {
     await screenshot(page, "web-memo-pad");
     await expectAccessible(page, ".memo-panel");
 
+    // The clock stands still from here, so that only the test moves the undo window on.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
     await panel.getByRole("button", { name: "메모 삭제" }).click();
     await expect(panel.locator(".undo-toast span").textContent()).resolves.toBe(
       "메모를 삭제했어요.",

@@ -2,7 +2,7 @@ import { mkdir } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { buildSettings } from "../../src/config/buildSettings";
 import { startChromium, type BrowserSession } from "./browserSession";
 import { startGameServer, type GameServer } from "./gameServer";
@@ -49,6 +49,9 @@ beforeAll(async () => {
     ],
   });
 });
+
+// The clock is the context's: a test that stood it still leaves it running for the next.
+afterEach(() => session.context.clock.resume().catch(() => undefined));
 
 afterAll(async () => {
   await Promise.all([session?.close(), built?.close(), server?.close()]);
@@ -111,21 +114,23 @@ describe("the built page's sync against the fake game server", () => {
       [memoKey]: unreadableMemos,
     });
 
-    const started = Date.now();
+    // The page's clock stands still at `now`: no timer of the page can fire, so both reminders
+    // must come from the check the page makes as it starts.
+    await page.clock.install({ time: now - 1_000 });
+    await page.clock.pauseAt(now);
     await page.goto(`${built.url}/`);
     await page.waitForFunction(
       (key) => (JSON.parse(localStorage.getItem(key) ?? '{"alerts":[]}').alerts ?? []).length >= 2,
       historyKey,
       { timeout: 5_000 },
     );
-    const elapsed = Date.now() - started;
     const alerts = await storedAlerts(page);
     // Newest first: the earlier to-do was announced first.
     expect(alerts.map((alert) => alert.id)).toEqual([
       `todo-later-${later.dueAt}`,
       `todo-earlier-${earlier.dueAt}`,
     ]);
-    expect(elapsed).toBeLessThan(2_500);
+    expect(alerts.map((alert) => alert.createdAt)).toEqual([now, now]);
     await page.getByText("할 일 있어!").waitFor();
     await mkdir(artifacts, { recursive: true });
     await page.screenshot({ path: join(artifacts, "web-due-todos.png") });
@@ -144,11 +149,13 @@ describe("the built page's sync against the fake game server", () => {
     expect(stored.memos).toBe(unreadableMemos);
     expect(stored.recovery).toBeNull();
 
+    // From here the clock runs again, so that the page polls the server as it starts.
+    await page.clock.resume();
     const servedBefore = await snapshotsServed();
     await page.reload();
     await expect.poll(snapshotsServed, { timeout: 5_000 }).toBeGreaterThan(servedBefore);
-    // The due-to-do check runs at once and every second: give it two rounds.
-    await page.waitForTimeout(2_100);
+    // Whatever timers the page set as it started fire, and the reminders still stay quiet.
+    await page.clock.runFor(2_100);
     expect(await storedAlerts(page)).toEqual(alerts);
     expect(await page.evaluate((key) => localStorage.getItem(key), memoKey)).toBe(unreadableMemos);
     await page.close();
