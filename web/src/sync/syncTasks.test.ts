@@ -385,10 +385,12 @@ describe("the snapshot task: schedule, videos and the live stream", () => {
   });
 
   it("never throws anything but a server error and keeps memory and history valid, whatever the answer", async () => {
+    // Shallow junk reaches every type check a deep value would, at a small part of the cost.
+    const junk = fc.jsonValue({ maxDepth: 2 });
     const game = fc.record(
       {
-        roomCount: fc.oneof(fc.integer({ min: -2, max: 30 }), fc.jsonValue()),
-        online: fc.oneof(fc.boolean(), fc.jsonValue()),
+        roomCount: fc.oneof(fc.integer({ min: -2, max: 30 }), junk),
+        online: fc.oneof(fc.boolean(), junk),
       },
       { requiredKeys: [] },
     );
@@ -396,7 +398,7 @@ describe("the snapshot task: schedule, videos and the live stream", () => {
       fc.constant(null),
       fc.record(
         {
-          id: fc.oneof(fc.string(), fc.jsonValue()),
+          id: fc.oneof(fc.string(), junk),
           title: fc.string(),
           url: fc.oneof(fc.webUrl(), fc.string()),
         },
@@ -404,16 +406,16 @@ describe("the snapshot task: schedule, videos and the live stream", () => {
       ),
     );
     const answer = fc.oneof(
-      fc.jsonValue(),
+      junk,
       fc.record(
         {
-          lastSuccessfulSync: fc.jsonValue(),
+          lastSuccessfulSync: junk,
           onAir: fc.record(
             {
-              generatedAt: fc.jsonValue(),
+              generatedAt: junk,
               games: fc.dictionary(
                 fc.constantFrom(dash, relayedGameId, "star-quiz", "x", "__proto__"),
-                fc.oneof(game, fc.jsonValue()),
+                fc.oneof(game, junk),
               ),
             },
             { requiredKeys: [] },
@@ -423,7 +425,7 @@ describe("the snapshot task: schedule, videos and the live stream", () => {
             {
               channelId: fc.constantFrom(channelId, "other"),
               latestVideo: link,
-              live: fc.record({ isLive: fc.jsonValue(), video: link }, { requiredKeys: [] }),
+              live: fc.record({ isLive: junk, video: link }, { requiredKeys: [] }),
             },
             { requiredKeys: [] },
           ),

@@ -64,8 +64,16 @@ beforeEach(async () => {
   await server.addRoutes(playlistRoutes(audioDir, tracks));
   page = await session.context.newPage();
   await page.setViewportSize({ width: 430, height: 690 });
-  // Each test starts without a stored player state.
-  await page.goto(`${built.url}/`);
+  // Each test starts without a stored player state. It is cleared from a blank page of the same
+  // origin: a running widget would store the state it had read again once its playlist arrives.
+  await page.route(`${built.url}/blank`, (route) =>
+    route.fulfill({
+      status: 200,
+      body: "<!doctype html><title>blank</title>",
+      contentType: "text/html",
+    }),
+  );
+  await page.goto(`${built.url}/blank`);
   await page.evaluate(() => localStorage.clear());
 });
 
@@ -84,6 +92,22 @@ const audioState = () =>
       ? { paused: audio.paused, time: audio.currentTime, src: audio.currentSrc }
       : { paused: true, time: 0, src: "" };
   });
+/** Resolves once the player's audio has played past `seconds`, told by its timeupdate events. */
+const mediaTimePassed = (seconds: number) =>
+  page.evaluate(
+    (after) =>
+      new Promise<void>((resolve) => {
+        const audio = document.querySelector<HTMLAudioElement>(".playlist-panel audio")!;
+        const check = () => {
+          if (audio.currentTime <= after) return;
+          audio.removeEventListener("timeupdate", check);
+          resolve();
+        };
+        audio.addEventListener("timeupdate", check);
+        check();
+      }),
+    seconds,
+  );
 const button = (name: string) =>
   page.locator(".playlist-panel").getByRole("button", { name, exact: true });
 
@@ -97,14 +121,20 @@ describe("the music player", () => {
     // Without a stored mode the built-in list's mode, random, holds; one press makes it sequential.
     await button("재생 모드 랜덤. 눌러서 변경").click();
     await button("재생").click();
-    await expect.poll(async () => (await audioState()).time > 0.1).toBe(true);
+    // Chromium's audio output can take a second or more to start its clock on a busy machine:
+    // wait for the media's own progress event rather than a poll with a fixed budget.
+    await mediaTimePassed(0.1);
     await expect
       .poll(() => page.locator(".player-status").getAttribute("data-state"))
       .toBe("ready");
     expect(await page.locator(".record").getAttribute("class")).toContain("spinning");
     await page.locator(".playlist-panel").screenshot({ path: join(artifacts, "music-player.png") });
-    // The short first track ends and sequential play moves on to the second.
-    await expect.poll(nowPlaying, { timeout: 5_000 }).toBe("한낮 낮잠");
+    // The short first track ends and sequential play moves on to the second: waited for as the
+    // page shows it, however long the audio output takes to play the rest of the track.
+    await page.waitForFunction(
+      (name) => document.querySelector(".now-playing strong")?.textContent === name,
+      "한낮 낮잠",
+    );
     await expect.poll(async () => (await audioState()).paused).toBe(false);
   });
 
@@ -138,7 +168,7 @@ describe("the music player", () => {
   it("resumes the track and its position after a reload", async () => {
     await openPlayer();
     await page.locator(".track-select", { hasText: "노을 정원" }).click();
-    await expect.poll(async () => (await audioState()).time > 0.2).toBe(true);
+    await mediaTimePassed(0.2);
     await page.evaluate(() => {
       const audio = document.querySelector<HTMLAudioElement>(".playlist-panel audio")!;
       audio.currentTime = 2.5;
