@@ -110,3 +110,26 @@ export async function recordPopups(context: BrowserContext): Promise<void> {
 export function popupCalls(page: Page): Promise<unknown[][]> {
   return page.evaluate(() => (window as unknown as { __popupCalls: unknown[][] }).__popupCalls);
 }
+
+/**
+ * Web storage of `pageUrl`'s origin, cleared and filled from a blank page of that origin, so that
+ * no running widget reads it first or writes back what it had read.
+ */
+export async function seedStorage(
+  page: Page,
+  pageUrl: string,
+  values: Record<string, string> = {},
+): Promise<void> {
+  await page.route(`${pageUrl}/seed`, (route) =>
+    route.fulfill({
+      status: 200,
+      body: "<!doctype html><title>seed</title>",
+      contentType: "text/html",
+    }),
+  );
+  await page.goto(`${pageUrl}/seed`);
+  await page.evaluate((entries) => {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, values);
+}

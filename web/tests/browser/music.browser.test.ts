@@ -8,7 +8,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { buildSettings } from "../../src/config/buildSettings";
-import { startChromium, type BrowserSession } from "./browserSession";
+import { seedStorage, startChromium, type BrowserSession } from "./browserSession";
 import { startGameServer, type GameServer } from "./gameServer";
 import { serveBuiltPage, type RunningServer } from "./servers";
 
@@ -64,17 +64,8 @@ beforeEach(async () => {
   await server.addRoutes(playlistRoutes(audioDir, tracks));
   page = await session.context.newPage();
   await page.setViewportSize({ width: 430, height: 690 });
-  // Each test starts without a stored player state. It is cleared from a blank page of the same
-  // origin: a running widget would store the state it had read again once its playlist arrives.
-  await page.route(`${built.url}/blank`, (route) =>
-    route.fulfill({
-      status: 200,
-      body: "<!doctype html><title>blank</title>",
-      contentType: "text/html",
-    }),
-  );
-  await page.goto(`${built.url}/blank`);
-  await page.evaluate(() => localStorage.clear());
+  // Each test starts without a stored player state.
+  await seedStorage(page, built.url);
 });
 
 async function openPlayer(): Promise<void> {

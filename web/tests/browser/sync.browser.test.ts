@@ -4,7 +4,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { buildSettings } from "../../src/config/buildSettings";
-import { startChromium, type BrowserSession } from "./browserSession";
+import { seedStorage, startChromium, type BrowserSession } from "./browserSession";
 import { startGameServer, type GameServer } from "./gameServer";
 import { serveBuiltPage, type RunningServer } from "./servers";
 
@@ -76,22 +76,6 @@ async function snapshotsServed(): Promise<number> {
   return sequences[0]?.served ?? 0;
 }
 
-/** Web storage of the page's origin, filled before the page first starts. */
-async function seedStorage(page: Page, values: Record<string, string>) {
-  await page.route(`${built.url}/seed`, (route) =>
-    route.fulfill({
-      status: 200,
-      body: "<!doctype html><title>seed</title>",
-      contentType: "text/html",
-    }),
-  );
-  await page.goto(`${built.url}/seed`);
-  await page.evaluate((entries) => {
-    localStorage.clear();
-    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
-  }, values);
-}
-
 describe("the built page's sync against the fake game server", () => {
   it("turns two overdue to-dos into two alerts at once, announces nothing again after a reload and keeps an unreadable memo list", async () => {
     const page = await session.context.newPage();
@@ -109,7 +93,7 @@ describe("the built page's sync against the fake game server", () => {
     });
     const later = todo("later", "화분에 물 주기", now - 60_000);
     const earlier = todo("earlier", "편지 부치기", now - 120_000);
-    await seedStorage(page, {
+    await seedStorage(page, built.url, {
       [todoKey]: JSON.stringify([later, earlier]),
       [memoKey]: unreadableMemos,
     });
@@ -179,7 +163,7 @@ describe("the built page's sync against the fake game server", () => {
       ],
     });
     const page = await session.context.newPage();
-    await seedStorage(page, {});
+    await seedStorage(page, built.url, {});
     await page.clock.install();
     await page.goto(`${built.url}/`);
     const memory = () =>

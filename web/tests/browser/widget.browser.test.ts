@@ -6,7 +6,13 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { buildSettings } from "../../src/config/buildSettings";
 import { partnerGameFor } from "../../src/server/partnerGames";
-import { popupCalls, recordPopups, startChromium, type BrowserSession } from "./browserSession";
+import {
+  popupCalls,
+  recordPopups,
+  seedStorage,
+  startChromium,
+  type BrowserSession,
+} from "./browserSession";
 import { startGameServer, type GameServer } from "./gameServer";
 import { serveBuiltPage, type RunningServer } from "./servers";
 
@@ -69,21 +75,9 @@ interface StoredAlert {
 async function seededPage(alerts: StoredAlert[]): Promise<Page> {
   const page = await session.context.newPage();
   await page.setViewportSize({ width: 430, height: 690 });
-  await page.route(`${built.url}/seed`, (route) =>
-    route.fulfill({
-      status: 200,
-      body: "<!doctype html><title>seed</title>",
-      contentType: "text/html",
-    }),
-  );
-  await page.goto(`${built.url}/seed`);
-  await page.evaluate(
-    ({ key, list }) => {
-      localStorage.clear();
-      localStorage.setItem(key, JSON.stringify({ version: 1, alerts: list }));
-    },
-    { key: historyKey, list: alerts },
-  );
+  await seedStorage(page, built.url, {
+    [historyKey]: JSON.stringify({ version: 1, alerts }),
+  });
   await page.goto(`${built.url}/`);
   await page.locator("main.desktop-widget").waitFor();
   return page;
