@@ -3,7 +3,9 @@
 // them, and a click on the latest still reaches the page. A server that refuses a notification
 // outright gets the facility's failure text back.
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { Program, waitFor } from "./harness.mjs";
@@ -55,7 +57,9 @@ function notificationThreads() {
 before(async () => {
   ({ bus, env: busEnv } = await startPrivateBus());
   server = await startServer("--capacity", "5");
-  program = await Program.start({ env: busEnv });
+  // A data folder of its own: the to-dos made here stay out of the next tests' widget.
+  const data = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "full-notifications-"));
+  program = await Program.start({ env: { ...busEnv, XDG_DATA_HOME: data } });
   await program.waitForPage();
   await program.evaluate(`
     window.__clicks = [];
