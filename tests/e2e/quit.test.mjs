@@ -23,9 +23,7 @@ before(async () => {
   const data = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "quit-data-"));
   program = await Program.start({ launcher: session.launcher, env: { XDG_DATA_HOME: data } });
   await program.waitForPage();
-  await waitFor(() => tray.events.some((e) => e.event === "registered"), {
-    what: "the item's registration",
-  });
+  await tray.itemRegistered();
 });
 
 after(async () => {

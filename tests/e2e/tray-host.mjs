@@ -29,6 +29,13 @@ export class TrayHost {
     return host;
   }
 
+  // Once the program's tray item has registered with the watcher.
+  async itemRegistered() {
+    await waitFor(() => this.events.some((e) => e.event === "registered"), {
+      what: "the item's registration",
+    });
+  }
+
   async request(message) {
     const answer = await new Promise((resolve) => {
       this.answers.push(resolve);

@@ -11,9 +11,7 @@ before(async () => {
   tray = await TrayHost.start();
   program = await Program.start();
   await program.waitForPage();
-  await waitFor(() => tray.events.some((e) => e.event === "registered"), {
-    what: "the item's registration",
-  });
+  await tray.itemRegistered();
 });
 
 after(async () => {

@@ -30,9 +30,7 @@ async function startProgram() {
 before(async () => {
   tray = await TrayHost.start();
   program = await startProgram();
-  await waitFor(() => tray.events.some((e) => e.event === "registered"), {
-    what: "the item's registration",
-  });
+  await tray.itemRegistered();
 });
 
 after(async () => {

@@ -10,7 +10,7 @@ import {
   type AvatarAsset,
   type AvatarPalette,
 } from "../avatar/catalogue";
-import { composeAge14Layers } from "../avatar/composeAge14";
+import { age14Slots, composeAge14Layers } from "../avatar/composeAge14";
 import { composeAge18Layers, randomTapExpression } from "../avatar/composeAge18";
 import { defaultEquipment, type Equipment } from "../avatar/equipment";
 import type { BackgroundCatalogue } from "../scene/backgroundCatalogue";
@@ -35,24 +35,9 @@ const address = fc.oneof(
   fc.string(),
 );
 
-const slots = [
-  "specialBack",
-  "accessoryBack",
-  "hairBack",
-  "baseSkin",
-  "eyes",
-  "mouth",
-  "blush",
-  "hairFront",
-  "outfitBackmost",
-  "specialMiddle",
-  "outfitBack",
-  "outfitBody",
-  "outfitHead",
-  "accessoryFront",
-  "specialTop",
-];
-const layers = fc.dictionary(fc.constantFrom(...slots), address, { maxKeys: slots.length });
+const layers = fc.dictionary(fc.constantFrom(...age14Slots), address, {
+  maxKeys: age14Slots.length,
+});
 
 const worn: Equipment = {
   ...defaultEquipment,

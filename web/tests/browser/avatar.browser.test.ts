@@ -1,42 +1,40 @@
 // The mascot, the scene and the bubble in Chromium, against the fake game server and its
 // generated art.
-import { mkdir, readFile } from "node:fs/promises";
+import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Age14Asset, AvatarPalette } from "../../src/avatar/catalogue";
 import { composeAge18Layers } from "../../src/avatar/composeAge18";
 import { defaultEquipment, type Equipment } from "../../src/avatar/equipment";
-import { buildSettings } from "../../src/config/buildSettings";
 import type { StageState } from "./avatarStage";
-import { startChromium, type BrowserSession } from "./browserSession";
-import { startGameServer, type GameServer } from "./gameServer";
-import { serveBuiltPage, serveSources, type RunningServer } from "./servers";
+import type { BrowserSession } from "./browserSession";
+import type { GameServer } from "./gameServer";
+import { serveBuiltPage, type RunningServer } from "./servers";
+import {
+  artifacts,
+  serverOrigin as origin,
+  startStageSession,
+  type StageSession,
+} from "./stageSession";
 
-const origin = new URL(buildSettings.serverOrigin).origin;
-const artifacts = process.env.POMIZELL_WEB_ARTIFACTS ?? join(tmpdir(), "pomizell-web-artifacts");
 const require = createRequire(import.meta.url);
 const axeSource = readFile(require.resolve("axe-core/axe.min.js"), "utf8");
 
+let stage: StageSession;
 let session: BrowserSession;
 let sources: RunningServer;
 let server: GameServer;
 let page: Page;
 
 beforeAll(async () => {
-  [session, sources, server] = await Promise.all([
-    startChromium(),
-    serveSources(),
-    startGameServer(),
-  ]);
-  await server.serve(session.context, origin);
-  await mkdir(artifacts, { recursive: true });
+  stage = await startStageSession();
+  ({ session, sources, server } = stage);
 });
 
 afterAll(async () => {
-  await Promise.all([session?.close(), sources?.close(), server?.close()]);
+  await stage?.close();
 });
 
 beforeEach(async () => {

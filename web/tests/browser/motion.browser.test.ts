@@ -1,14 +1,12 @@
 // The widget's stepped motions in Chromium: at frozen instants, what the page timer shows is, to
 // the pixel, what the CSS animations of their definition show when paused at the same instants
 // (referenceAnimations.css), and no animation is left running on the page.
-import { mkdir, readFile, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { BubbleMessage } from "../../src/bubble/bubbleMessage";
 import { defaultEquipment } from "../../src/avatar/equipment";
-import { buildSettings } from "../../src/config/buildSettings";
 import {
   alertBorderGlow,
   backgroundSparkle,
@@ -23,31 +21,24 @@ import {
   twinkle,
 } from "../../src/motion/motions";
 import type { SteppedMotion } from "../../src/motion/steppedMotion";
-import { startChromium, type BrowserSession } from "./browserSession";
-import { startGameServer, type GameServer } from "./gameServer";
+import type { BrowserSession } from "./browserSession";
 import type { MotionState } from "./motionStage";
-import { serveSources, type RunningServer } from "./servers";
+import type { RunningServer } from "./servers";
+import { artifacts, startStageSession, type StageSession } from "./stageSession";
 
-const origin = new URL(buildSettings.serverOrigin).origin;
-const artifacts = process.env.POMIZELL_WEB_ARTIFACTS ?? join(tmpdir(), "pomizell-web-artifacts");
 const reference = readFile(new URL("./referenceAnimations.css", import.meta.url), "utf8");
 
+let stage: StageSession;
 let session: BrowserSession;
 let sources: RunningServer;
-let server: GameServer;
 
 beforeAll(async () => {
-  [session, sources, server] = await Promise.all([
-    startChromium(),
-    serveSources(),
-    startGameServer(),
-  ]);
-  await server.serve(session.context, origin);
-  await mkdir(artifacts, { recursive: true });
+  stage = await startStageSession();
+  ({ session, sources } = stage);
 });
 
 afterAll(async () => {
-  await Promise.all([session?.close(), sources?.close(), server?.close()]);
+  await stage?.close();
 });
 
 /** The middle of every frame of each motion (ahead by its offset), off any boundary. */
