@@ -134,6 +134,11 @@ export class ServerSession {
     return this.control("POST", "/__control/routes", { routes });
   }
 
+  // Lets the bodies held under `name` (a route's `holdBody`) go on.
+  release(name) {
+    return this.control("POST", "/__control/release", { name });
+  }
+
   reset() {
     return this.control("POST", "/__control/reset", {});
   }

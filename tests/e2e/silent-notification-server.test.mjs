@@ -22,11 +22,27 @@ function startServer(...flags) {
   });
 }
 
+const count = (member) => serverCalls.filter((call) => call === member).length;
+
+async function replaceServer(...flags) {
+  server.kill();
+  await waitFor(() => server.exitCode !== null || server.signalCode !== null, {
+    what: "the server to end",
+  });
+  server = await startServer(...flags);
+  serverCalls.length = 0;
+}
+
+// The page asks for the server's capabilities as it starts; that question is let go by replacing
+// the server once it was asked, so that what the first test holds is its own calls, for the
+// program's whole call limit.
 before(async () => {
   ({ bus, env: busEnv } = await startPrivateBus());
   server = await startServer();
   program = await Program.start({ env: busEnv });
   await program.waitForPage();
+  await waitFor(() => count("GetCapabilities") > 0, { what: "the page's start-up question" });
+  await replaceServer();
 });
 
 after(async () => {
@@ -69,7 +85,8 @@ test("the window keeps answering while the server holds every call", async () =>
       webPermission: await webPermission,
     };
   `);
-  assert.ok(seen.answered > 50, `page calls answered meanwhile: ${seen.answered}`);
+  // Held for the call limit (3 s), a window that keeps answering takes dozens of calls meanwhile.
+  assert.ok(seen.answered > 20, `page calls answered meanwhile: ${seen.answered}`);
   // Frozen, a call would wait for the server's limit (seconds); a busy machine stays well below.
   assert.ok(seen.slowest < 1000, `the slowest page call took ${seen.slowest} ms`);
   assert.match(
@@ -94,26 +111,14 @@ function notify(alertId) {
     }`);
 }
 
-const count = (member) => serverCalls.filter((call) => call === member).length;
-
 test("the capabilities are asked once per server, and again when another server takes the name", async () => {
-  server.kill();
-  await waitFor(() => server.exitCode !== null || server.signalCode !== null, {
-    what: "the first server to end",
-  });
-  server = await startServer("--capabilities");
-  serverCalls.length = 0;
+  await replaceServer("--capabilities");
   await notify("caps-1");
   await notify("caps-2");
   assert.equal(count("GetCapabilities"), 1, `calls: ${serverCalls}`);
   assert.equal(count("Notify"), 2, `calls: ${serverCalls}`);
 
-  server.kill();
-  await waitFor(() => server.exitCode !== null || server.signalCode !== null, {
-    what: "the second server to end",
-  });
-  server = await startServer("--capabilities");
-  serverCalls.length = 0;
+  await replaceServer("--capabilities");
   await notify("caps-3");
   assert.equal(count("GetCapabilities"), 1, `calls: ${serverCalls}`);
   assert.equal(count("Notify"), 1, `calls: ${serverCalls}`);

@@ -70,8 +70,11 @@ function prepare(
   return { installed, artifact, signature, before: readFileSync(installed) };
 }
 
-// Half the build at once and the rest `bodyDelayMs` later, so that the download is seen under way.
-async function offer({ artifact, signature }, { version = "0.7.32", bodyDelayMs = 3000 } = {}) {
+// Half the build at once and the rest only once the test releases "artifact", so that the
+// download is seen under way whenever the program starts it.
+const heldBody = "artifact";
+
+async function offer({ artifact, signature }, { version = "0.7.32" } = {}) {
   await session.reset();
   await session.addRoutes([
     {
@@ -83,7 +86,7 @@ async function offer({ artifact, signature }, { version = "0.7.32", bodyDelayMs 
         platforms: { [platform]: { url: origin + artifactPath, signature } },
       },
     },
-    { method: "GET", path: artifactPath, file: artifact, bodyDelayMs },
+    { method: "GET", path: artifactPath, file: artifact, holdBody: heldBody },
   ]);
 }
 
@@ -168,6 +171,7 @@ test("a newer signed build is downloaded with progress, installed and restarted 
     );
     assert.ok(Number(/(\d+)%/.exec(downloading)[1]) < 99, downloading);
     await screenshotLabel(program, "update-downloading");
+    await session.release(heldBody);
 
     // The program restarts in place: the same process runs the new executable.
     await waitFor(
@@ -200,6 +204,7 @@ test("a newer signed build is downloaded with progress, installed and restarted 
 test("a tampered build is refused and the old one keeps running", async () => {
   const build = prepare("tampered", { tamper: true });
   await offer(build);
+  await session.release(heldBody);
   const program = await start(build.installed);
   try {
     await program.waitForPage();
@@ -247,7 +252,7 @@ test("the running build offered as a newer version is refused once, before any d
 
 test("a kill during a trickled download leaves no staged file once the program starts again", async () => {
   const build = prepare("killed");
-  await offer(build, { bodyDelayMs: 600000 });
+  await offer(build);
   const first = await start(build.installed);
   try {
     await first.waitForPage();
@@ -275,7 +280,7 @@ test("a kill during a trickled download leaves no staged file once the program s
 
 test("a quit from the tray during a download leaves no staged file", async () => {
   const build = prepare("quit");
-  await offer(build, { bodyDelayMs: 600000 });
+  await offer(build);
   const tray = await TrayHost.start();
   const program = await start(build.installed);
   try {

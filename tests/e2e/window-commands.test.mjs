@@ -19,28 +19,38 @@ let handler;
 let program;
 let windowId;
 
-// The page makes its start-up calls (opacity and always-on-top from its settings) in effects
-// after its first render; once the widget is on screen and a frame and a task have passed, those
-// calls are on their way, ahead of any call a test makes.
+// The page makes its start-up calls (opacity and always-on-top from its settings) in effects after
+// its first render, which may come late on a busy machine. React runs those effects before it
+// handles any later change, so the title bar's opacity slider, moved as a person would, tells when
+// they have reached the host: once the window shows the slider's value. It is put back to fully
+// opaque, as the session's other tests expect to find the stored settings.
 async function startProgram() {
   const started = await Program.start();
   await started.waitForPage();
-  await waitFor(
-    () => started.evaluate(`return document.getElementById("root")?.childElementCount > 0`),
-    {
-      what: "the page's first render",
-    },
-  );
-  await started.evaluate(
-    "await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))); return null;",
-  );
+  windowId = await findWindow("포미젤");
+  for (const [opacity, alpha] of [
+    [0.6, 153],
+    [1, 255],
+  ]) {
+    await waitFor(
+      () =>
+        started.evaluate(`
+          const slider = document.querySelector('.opacity-control input[type="range"]');
+          if (!slider) return false;
+          const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+          setValue.call(slider, "${opacity}");
+          slider.dispatchEvent(new Event("input", { bubbles: true }));
+          return true;`),
+      { what: "the title bar's opacity slider" },
+    );
+    await waitForWindowOpacity(alpha, `the slider at ${opacity}`);
+  }
   return started;
 }
 
 before(async () => {
   handler = UrlHandler.register();
   program = await startProgram();
-  windowId = await findWindow("포미젤");
 });
 
 after(async () => {
@@ -104,6 +114,19 @@ function highestPixelAlpha(dump) {
   return highest;
 }
 
+// Waits until the window shows `alpha` of 255, as a compositor would.
+async function waitForWindowOpacity(alpha, after) {
+  let shown;
+  const deadline = Date.now() + 5000;
+  while (Math.abs((shown = await windowOpacity()) - alpha / 255) >= 0.5 / 255) {
+    assert.ok(
+      Date.now() < deadline,
+      `after ${after} the window shows ${shown * 255}/255, not ${alpha}/255`,
+    );
+    await sleep(100);
+  }
+}
+
 test("the opacity setting changes the window's opacity as seen from outside", async () => {
   // [asked, the alpha it gives]; 255 means fully opaque again.
   const steps = [
@@ -118,15 +141,7 @@ test("the opacity setting changes the window's opacity as seen from outside", as
   ];
   for (const [opacity, alpha] of steps) {
     assert.deepEqual(await invoke("set_window_opacity", { opacity }), { value: null });
-    let shown;
-    const deadline = Date.now() + 5000;
-    while (Math.abs((shown = await windowOpacity()) - alpha / 255) >= 0.5 / 255) {
-      assert.ok(
-        Date.now() < deadline,
-        `after ${opacity} the window shows ${shown * 255}/255, not ${alpha}/255`,
-      );
-      await sleep(100);
-    }
+    await waitForWindowOpacity(alpha, `set_window_opacity(${opacity})`);
   }
   const opaque = await property("_NET_WM_WINDOW_OPACITY");
   assert.ok(/not found/.test(opaque) || /= 4294967295$/.test(opaque), opaque);

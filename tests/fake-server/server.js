@@ -38,6 +38,23 @@ const defaultRoutes = JSON.parse(
 );
 let routes = [...defaultRoutes];
 let requestLog = [];
+// Bodies held by `holdBody`: the names released so far, and the answers waiting for a name.
+let releasedBodies = new Set();
+const heldBodies = new Map();
+
+function heldUntilReleased(name) {
+  if (releasedBodies.has(name)) return Promise.resolve();
+  return new Promise((resolve) => {
+    if (!heldBodies.has(name)) heldBodies.set(name, []);
+    heldBodies.get(name).push(resolve);
+  });
+}
+
+function releaseBody(name) {
+  releasedBodies.add(name);
+  for (const resolve of heldBodies.get(name) ?? []) resolve();
+  heldBodies.delete(name);
+}
 
 function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
@@ -137,18 +154,21 @@ async function answer(response, route, entry) {
     response.write(bytes.subarray(0, Math.floor(bytes.length / 2)), () => response.destroy());
     return;
   }
-  if (!route.bodyDelayMs) {
+  if (!route.bodyDelayMs && route.holdBody === undefined) {
     response.setHeader("Content-Length", bytes.length);
     response.writeHead(route.status ?? 200);
     response.end(bytes);
     return;
   }
-  // A slow body: the head and the first half at once, the rest after bodyDelayMs.
+  // A slow body: the head and the first half at once, the rest after bodyDelayMs or once the
+  // test releases it.
   response.setHeader("Content-Length", bytes.length);
   response.writeHead(route.status ?? 200);
   const half = Math.floor(bytes.length / 2);
   response.write(bytes.subarray(0, half));
-  await sleep(route.bodyDelayMs);
+  await (route.holdBody === undefined
+    ? sleep(route.bodyDelayMs)
+    : heldUntilReleased(route.holdBody));
   if (!response.destroyed) response.end(bytes.subarray(half));
 }
 
@@ -162,7 +182,19 @@ function handleControl(request, response, pathname, body) {
   if (pathname === "/__control/reset" && request.method === "POST") {
     routes = [...defaultRoutes];
     requestLog = [];
+    releasedBodies = new Set();
     resetSequences();
+    return reply(200, { ok: true });
+  }
+  if (pathname === "/__control/release" && request.method === "POST") {
+    let name;
+    try {
+      name = JSON.parse(body.toString("utf8"))?.name;
+    } catch {
+      name = undefined;
+    }
+    if (typeof name !== "string") return reply(400, { error: '"name" must be a text' });
+    releaseBody(name);
     return reply(200, { ok: true });
   }
   if (pathname === "/__control/routes" && request.method === "POST") {
