@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { Program, sleep, sourceDir } from "../../tests/e2e/harness.mjs";
 import { startNotificationServer, startPrivateBus } from "../../tests/e2e/private-bus.mjs";
 import { ServerSession } from "../../tests/e2e/server-session.mjs";
-import { commandName, processTree, pssKiB } from "../startup/memory.mjs";
+import { commandName, processTree, pssKiB, ussKiB } from "../startup/memory.mjs";
 
 const runMs = Number(process.env.BENCH_SOAK_MINUTES ?? 120) * 60_000;
 const sampleMs = 30_000;
@@ -61,6 +61,7 @@ function sampleProcesses(root) {
   const values = {};
   for (const { pid, name } of processes(root)) {
     values[`${name} PSS MiB`] = pssKiB([pid]) / 1024;
+    values[`${name} USS MiB`] = ussKiB([pid]) / 1024;
     values[`${name} threads`] = countEntries(`/proc/${pid}/task`);
     values[`${name} descriptors`] = countEntries(`/proc/${pid}/fd`);
   }
@@ -197,7 +198,7 @@ for (const name of names) {
     `  ${name.padEnd(42)} ${slopes[name].toFixed(2).padStart(9)}/h${warm}  (first ${first?.toFixed?.(1)}, last ${last?.toFixed?.(1)})`,
   );
 }
-const pssGoal = names.filter((n) => /^(host|WebKitWebProces).* PSS MiB$/.test(n));
+const pssGoal = names.filter((n) => /^(host|WebKitWebProces).* (PSS|USS) MiB$/.test(n));
 const flatGoal = names.filter((n) => / (threads|descriptors)$/.test(n));
 const silent = samples.filter((s) => s.values["notifications shown in the last 30 s"] === 0).length;
 console.log("\ngoals (second half):");

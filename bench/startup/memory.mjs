@@ -34,6 +34,21 @@ export function commandName(pid) {
   }
 }
 
+// Private memory (USS): the pages only this process maps, clean or dirty. Unlike PSS it does not
+// move when other processes start or end mapping the same libraries.
+export function ussKiB(pids) {
+  let total = 0;
+  for (const pid of pids) {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      for (const field of ["Private_Clean", "Private_Dirty"]) {
+        total += Number(new RegExp(`^${field}:\\s+(\\d+)`, "m").exec(rollup)[1]);
+      }
+    } catch {}
+  }
+  return total;
+}
+
 export function pssKiB(pids) {
   let total = 0;
   for (const pid of pids) {

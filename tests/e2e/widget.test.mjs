@@ -33,13 +33,16 @@ function widgetState() {
 }
 
 async function waitForWidget(what, check) {
+  let last;
   return waitFor(
     async () => {
-      const state = await widgetState();
-      return check(state) && state;
+      last = await widgetState();
+      return check(last) && last;
     },
     { what, timeout: 20000 },
-  );
+  ).catch((error) => {
+    throw new Error(`${error.message}; the widget was at ${JSON.stringify(last)}`);
+  });
 }
 
 const roomAlerts = () =>

@@ -373,9 +373,22 @@ long relay_thread_switches() {
   return total;
 }
 
+// The relay threads' switches once they have gone back to sleep: the answer reaches the caller
+// before the relay thread has finished with the transfer, so the count settles a moment later.
+long settled_relay_thread_switches() {
+  long before = relay_thread_switches();
+  for (int look = 0; look < 20; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const long now = relay_thread_switches();
+    if (now == before) return now;
+    before = now;
+  }
+  return before;
+}
+
 TEST_F(HttpRelayTest, AnIdleRelayThreadSleepsUntilACallWakesIt) {
   send_ok("GET", kSnapshot);
-  const long after_the_call = relay_thread_switches();
+  const long after_the_call = settled_relay_thread_switches();
   ASSERT_GT(after_the_call, 0) << "no relay thread found";
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   EXPECT_EQ(relay_thread_switches(), after_the_call);
