@@ -18,6 +18,12 @@ export const settings = JSON.parse(
   readFileSync(join(sourceDir, "config", "build-settings.json"), "utf8"),
 );
 
+// Each test file runs in a process of its own and gets a data folder of its own, so that what one
+// file leaves in web storage or in the layout file never reaches the next file's program.
+if (process.env.POMIZELL_SESSION_DIR) {
+  process.env.XDG_DATA_HOME = mkdtempSync(join(process.env.POMIZELL_SESSION_DIR, "data-"));
+}
+
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export async function waitFor(check, { timeout = 15000, interval = 100, what = "condition" } = {}) {
@@ -42,13 +48,22 @@ class Control {
     this.buffer = "";
   }
 
+  // The program binds its socket before it listens on it: until then a connection is refused.
   async connect() {
     await waitFor(() => existsSync(this.socketPath), { what: "the control socket" });
-    this.socket = createConnection(this.socketPath);
-    await new Promise((resolve, reject) => {
-      this.socket.once("connect", resolve);
-      this.socket.once("error", reject);
-    });
+    this.socket = await waitFor(
+      () =>
+        new Promise((resolve, reject) => {
+          const socket = createConnection(this.socketPath);
+          socket.once("connect", () => resolve(socket));
+          socket.once("error", (error) => {
+            socket.destroy();
+            if (error.code === "ECONNREFUSED") resolve(null);
+            else reject(error);
+          });
+        }),
+      { timeout: 5000, interval: 50, what: "the control socket to take connections" },
+    );
     this.socket.setEncoding("utf8");
     // A program that ends or restarts answers nothing more: its pending requests fail.
     this.socket.on("close", () => {

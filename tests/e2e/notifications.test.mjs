@@ -89,8 +89,13 @@ before(async () => {
     return true;`);
 });
 
+// The notifications of this file are closed as it ends: a program that has quit closes none, and
+// one left on screen would take a later file's click.
 after(async () => {
   await program?.stop();
+  for (const { id } of notifyCalls()) {
+    if (id !== null) await closeNotification(id).catch(() => undefined);
+  }
   monitor?.kill();
 });
 

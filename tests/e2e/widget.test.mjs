@@ -155,6 +155,13 @@ for (const [label, expected] of [
   });
 }
 
+// The notification daemon's windows on screen.
+const notificationWindows = async () =>
+  (await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon").catch(() => ""))
+    .trim()
+    .split("\n")
+    .filter(Boolean);
+
 test("a desktop notification's click makes its alert the one shown", async () => {
   const ids = await waitFor(
     async () => {
@@ -174,17 +181,19 @@ test("a desktop notification's click makes its alert the one shown", async () =>
   const other = rooms.find((alert) => !shownBefore.includes(alert.game));
   assert.ok(other, `an alert other than the shown one (${shownBefore})`);
   await program.evaluate(`await window.__POMIZELL_IPC__.invoke("shell:window/hide"); return true;`);
+  // A notification that an earlier test's program left on screen goes when it expires; the one
+  // clicked below must be this test's own.
+  await waitFor(async () => (await notificationWindows()).length === 0, {
+    timeout: 20000,
+    what: "the screen to hold no notification",
+  });
   await program.evaluate(`
     await window.__POMIZELL_IPC__.invoke("send_desktop_notification",
       ${JSON.stringify({ title: "오릴룬 새 게임방!", body: other.body, alertId: other.id })});
     return true;`);
-  const bubble = await waitFor(
-    async () =>
-      (await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon"))
-        .trim()
-        .split("\n")[0],
-    { what: "the notification on screen" },
-  );
+  const bubble = await waitFor(async () => (await notificationWindows())[0], {
+    what: "the notification on screen",
+  });
   await x("xdotool", "mousemove", "--window", bubble, "60", "40", "click", "1");
   const state = await waitForWidget("the clicked alert in the bubble", (s) =>
     (s.bubble ?? "").includes(other.game),
