@@ -89,13 +89,23 @@ before(async () => {
     return true;`);
 });
 
-// The notifications of this file are closed as it ends: a program that has quit closes none, and
-// one left on screen would take a later file's click.
-after(async () => {
-  await program?.stop();
+const notificationsOnScreen = async () =>
+  (await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon").catch(() => ""))
+    .trim()
+    .split("\n")
+    .filter(Boolean);
+
+// Closes every notification this file showed. A program that has quit closes none of its own,
+// and one left on screen would take a later click.
+async function closeShownNotifications() {
   for (const { id } of notifyCalls()) {
     if (id !== null) await closeNotification(id).catch(() => undefined);
   }
+}
+
+after(async () => {
+  await program?.stop();
+  await closeShownNotifications();
   monitor?.kill();
 });
 
@@ -204,6 +214,13 @@ function bodyOf(call) {
 }
 
 test("alerts made of page text arrive as plain text, cut to the host's limits", async () => {
+  // The screen clear of the earlier notifications (and of the pointer, which holds one open), so
+  // that the screenshot shows these.
+  await closeShownNotifications();
+  await x("xdotool", "mousemove", "0", "799");
+  await waitFor(async () => (await notificationsOnScreen()).length === 0, {
+    what: "the earlier notifications to go",
+  });
   const before = notifyCalls().length;
   const now = Date.now();
   const todos = [
@@ -237,9 +254,8 @@ test("alerts made of page text arrive as plain text, cut to the host's limits", 
   const body = bodyOf(second);
   assert.match(body, /^둘째 가+$/);
   assert.ok(Buffer.byteLength(body) > 996 && Buffer.byteLength(body) <= 1000, `${body.length}`);
-  await waitFor(
-    () => x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon").catch(() => ""),
-    { what: "the notifications on screen" },
-  );
+  await waitFor(async () => (await notificationsOnScreen()).length > 0, {
+    what: "the notifications on screen",
+  });
   await screenshot("notification-page-text");
 });
