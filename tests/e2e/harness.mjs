@@ -188,6 +188,11 @@ export class Program {
     return (await this.control.request({ op: "windows" })).value;
   }
 
+  // Whether the program holds its window `label` as shown.
+  async windowShown(label = "main") {
+    return (await this.windows()).find((w) => w.label === label)?.visible ?? false;
+  }
+
   // The marks of the program's trace so far, as texts.
   async trace() {
     return (await this.control.request({ op: "trace" })).value.map((mark) => mark.what);

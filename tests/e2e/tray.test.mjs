@@ -19,9 +19,6 @@ after(async () => {
   tray?.stop();
 });
 
-const mainVisible = async () =>
-  (await program.windows()).find((w) => w.label === "main")?.visible ?? false;
-
 test("the item carries its id, tooltip and the 32 x 32 icon as ARGB32", async () => {
   const item = await tray.request({ op: "properties" });
   assert.equal(item.Id, "pomizell-tray");
@@ -53,9 +50,9 @@ test("a left click on the icon shows the hidden main window", async () => {
   await program.evaluate(
     `await window.__POMIZELL_IPC__.invoke("close_current_window"); return null;`,
   );
-  await waitFor(async () => !(await mainVisible()), { what: "the main window to hide" });
+  await waitFor(async () => !(await program.windowShown()), { what: "the main window to hide" });
   await tray.request({ op: "activate" });
-  await waitFor(mainVisible, { what: "the main window to show" });
+  await waitFor(() => program.windowShown(), { what: "the main window to show" });
 });
 
 test("the quit item ends the process with exit code 0", async () => {

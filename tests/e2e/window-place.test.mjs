@@ -38,9 +38,6 @@ after(async () => {
   tray?.stop();
 });
 
-const mainVisible = async () =>
-  (await program.windows()).find((w) => w.label === "main")?.visible ?? false;
-
 const viewable = async (id) => /Map State: IsViewable/.test(await x("xwininfo", "-id", id));
 
 // Drags the widget by its title bar with the pointer, as a user does, by (dx, dy).
@@ -92,7 +89,7 @@ test("the widget comes back where it was left, through five tray rounds and a re
 
   for (let round = 1; round <= 5; round++) {
     await closeWithButton(id);
-    await waitFor(async () => !(await mainVisible()), {
+    await waitFor(async () => !(await program.windowShown()), {
       what: `round ${round}: the widget hidden`,
     });
     await tray.request({ op: "activate" });
