@@ -82,6 +82,7 @@ test("addresses outside the opener's scope or the web open nothing and leave the
   await assertStillHome("after the refused addresses");
 });
 
+// React draws the page in a task of its own, which may come after the load event.
 test("the page still moves within its own origin", async () => {
   const moved = `${localPage}?moved`;
   for (const address of [moved, localPage]) {
@@ -89,9 +90,10 @@ test("the page still moves within its own origin", async () => {
     await waitFor(
       () =>
         program.evaluate(
-          `return location.href === ${JSON.stringify(address)} && document.readyState === "complete"`,
+          `return location.href === ${JSON.stringify(address)} && document.readyState === "complete" &&
+             document.getElementById("root")?.childElementCount > 0`,
         ),
-      { what: `the page at ${address}` },
+      { what: `the page at ${address}, drawn` },
     );
   }
   await assertStillHome("back home");
