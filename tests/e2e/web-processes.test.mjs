@@ -147,3 +147,28 @@ test("sticky notes run in the main window's web process; the reply page in a pro
   assert.ok(reply, "the reply page runs in one of the program's web processes");
   assert.notEqual(reply, main);
 });
+
+// What a window's page draws: its address and whether React has drawn into the root.
+const drawn = (window) =>
+  program
+    .evaluate(
+      `return location.protocol === "pomizell:" && document.readyState === "complete" &&
+         document.getElementById("root")?.childElementCount > 0`,
+      window,
+    )
+    .catch(() => false);
+
+test("a web process that ends is replaced, and the windows it ran draw their pages again", async () => {
+  await openNote("e2e-process");
+  const candidates = webProcesses(program.process.pid);
+  const main = await processOf("main", candidates);
+  assert.ok(main, "the main window's page runs in one of the program's web processes");
+  process.kill(main, "SIGKILL");
+  for (const window of ["main", "sticky-e2e-process"]) {
+    await waitFor(() => drawn(window), { timeout: 20000, what: `${window} drawn again` });
+  }
+  assert.ok(!webProcesses(program.process.pid).includes(main));
+  // The page speaks to the host again.
+  assert.equal(typeof (await invoke("shell:app/version", {})), "string");
+  assert.equal(program.process.exitCode, null, "the program ended");
+});

@@ -164,9 +164,11 @@ void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
   connect_signals();
 
   if (auto* local = std::get_if<LocalPage>(&options.page)) {
-    app_.local_page_loads().load(view_, std::string(config::kLocalOrigin) + "/" + local->path);
+    page_uri_ = std::string(config::kLocalOrigin) + "/" + local->path;
+    app_.local_page_loads().load(view_, page_uri_);
   } else {
-    webkit_web_view_load_uri(view_, std::get<RemotePage>(options.page).url.c_str());
+    page_uri_ = std::get<RemotePage>(options.page).url;
+    webkit_web_view_load_uri(view_, page_uri_.c_str());
   }
   gtk_widget_show(GTK_WIDGET(view_));
   if (options.visible) gtk_widget_show(window_);
@@ -183,6 +185,7 @@ void GtkShellWindow::connect_signals() {
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_changed), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 }
 
 bool GtkShellWindow::has_local_page() const {
@@ -538,6 +541,36 @@ void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpoin
   if (self->destroyed_) return;
   if (startup_trace::enabled()) startup_trace::mark("load finished " + self->label_);
   if (self->on_page_load_) self->on_page_load_(*self);
+}
+
+// A web process that ends under its windows (a crash, or WebKit's memory limit) leaves them blank:
+// each loads its page again in a new one, at most a few times a minute, so that a page that takes
+// its process down at every load does not keep the machine busy.
+void GtkShellWindow::on_web_process_terminated(WebKitWebView*,
+                                               WebKitWebProcessTerminationReason reason,
+                                               gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  if (self->destroyed_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  // A load it was running never finishes: the next page of the app may load.
+  self->app_.local_page_loads().finished(self->view_);
+  constexpr std::size_t kMostReloadsAMinute = 3;
+  const auto now = std::chrono::steady_clock::now();
+  auto& recent = self->reloads_after_process_end_;
+  while (!recent.empty() && now - recent.front() > std::chrono::minutes(1)) recent.pop_front();
+  if (recent.size() >= kMostReloadsAMinute) {
+    std::fprintf(stderr, "%s: the web process ended again; the page is not loaded again\n",
+                 self->label_.c_str());
+    return;
+  }
+  recent.push_back(now);
+  std::fprintf(stderr, "%s: the web process ended; loading the page again\n", self->label_.c_str());
+  const char* shown = webkit_web_view_get_uri(self->view_);
+  if (self->local_page_) {
+    self->app_.local_page_loads().load(
+        self->view_, shown && is_local_uri(shown) ? std::string(shown) : self->page_uri_);
+  } else {
+    webkit_web_view_load_uri(self->view_, shown ? shown : self->page_uri_.c_str());
+  }
 }
 
 gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

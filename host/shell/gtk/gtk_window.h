@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -83,6 +85,8 @@ class GtkShellWindow final : public Window,
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_scale_changed(GObject*, GParamSpec*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -100,6 +104,9 @@ class GtkShellWindow final : public Window,
   std::uint32_t extended_style_ = 0;
   std::unique_ptr<OpaqueFallback> opaque_fallback_;  // transparent windows only
   std::function<void(Window&)> on_page_load_;
+  std::string page_uri_;  // the page the window was made to show
+  // When the page was loaded again after its web process ended, within the last minute.
+  std::deque<std::chrono::steady_clock::time_point> reloads_after_process_end_;
   PhysicalPosition last_position_{INT32_MIN, INT32_MIN};
   // Where a hidden window goes back to (logical pixels, frame included); see remember_place.
   struct Place {
