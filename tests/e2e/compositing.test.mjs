@@ -26,7 +26,7 @@ let windowId;
 let compositor;
 
 before(async () => {
-  ({ program, windowId } = await startDrawingAsOnDesktop("compositing-data"));
+  ({ program, windowId } = await startDrawingAsOnDesktop());
 });
 
 after(async () => {

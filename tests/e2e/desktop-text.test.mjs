@@ -4,9 +4,6 @@
 // boxes; the screenshots show them as a user sees them.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { promisify } from "node:util";
 
@@ -24,9 +21,7 @@ before(async () => {
   tray = spawn("trayer", ["--edge", "bottom", "--align", "right", "--height", "32"], {
     stdio: "ignore",
   });
-  // A data folder of its own: the sticky note left open here must not come back in later tests.
-  const data = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "desktop-text-"));
-  program = await Program.start({ env: { XDG_DATA_HOME: data } });
+  program = await Program.start();
   await program.waitForPage();
 });
 

@@ -3,9 +3,7 @@
 // them, and a click on the latest still reaches the page. A server that refuses a notification
 // outright gets the facility's failure text back.
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { readFileSync, readdirSync } from "node:fs";
 import { after, before, test } from "node:test";
 
 import { Program, waitFor } from "./harness.mjs";
@@ -57,9 +55,7 @@ function notificationThreads() {
 before(async () => {
   ({ bus, env: busEnv } = await startPrivateBus());
   server = await startServer("--capacity", "5");
-  // A data folder of its own: the to-dos made here stay out of the next tests' widget.
-  const data = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "full-notifications-"));
-  program = await Program.start({ env: { ...busEnv, XDG_DATA_HOME: data } });
+  program = await Program.start({ env: busEnv });
   await program.waitForPage();
   await program.evaluate(`
     window.__clicks = [];

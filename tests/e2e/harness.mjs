@@ -280,6 +280,14 @@ export async function closeNotification(id) {
   );
 }
 
+// The notification daemon's windows on screen, as X window ids.
+export async function notificationWindows() {
+  const ids = await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon").catch(
+    () => "",
+  );
+  return ids.trim().split("\n").filter(Boolean);
+}
+
 // The pattern for xdotool's --name that matches exactly `name`.
 export const exactName = (name) => `^${name.replace(/[.*+?^$()[\]{}|\\]/g, "\\$&")}$`;
 
@@ -309,13 +317,10 @@ export async function geometry(id) {
 }
 
 // The program drawing as on a desktop, with WebKit's accelerated compositing (the session turns it
-// off for the other tests), and with a data folder of its own, so that what a test does to the
-// window does not reach the next test. Answers once the widget is there: {program, windowId}.
-export async function startDrawingAsOnDesktop(dataPrefix) {
-  const data = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), `${dataPrefix}-`));
+// off for the other tests). Answers once the widget is there: {program, windowId}.
+export async function startDrawingAsOnDesktop() {
   const program = await Program.start({
     launcher: ["env", "-u", "WEBKIT_DISABLE_COMPOSITING_MODE"],
-    env: { XDG_DATA_HOME: data },
   });
   await program.waitForPage();
   await waitFor(() => program.evaluate(`return !!document.querySelector(".pixel-dock")`), {

@@ -13,6 +13,7 @@ import {
   Program,
   closeNotification,
   findWindow,
+  notificationWindows,
   screenshot,
   settings,
   sleep,
@@ -52,13 +53,9 @@ async function closeShownNotification(busLog) {
     { what: "the Notify call's answer" },
   );
   await closeNotification(id);
-  await waitFor(
-    async () =>
-      !(await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon").catch(
-        () => "",
-      )),
-    { what: "the notification to close" },
-  );
+  await waitFor(async () => (await notificationWindows()).length === 0, {
+    what: "the notification to close",
+  });
 }
 
 before(async () => {

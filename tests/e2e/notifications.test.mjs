@@ -9,6 +9,7 @@ import {
   Program,
   closeNotification,
   findWindow,
+  notificationWindows,
   screenshot,
   settings,
   sleep,
@@ -64,13 +65,9 @@ const clicks = () => program.evaluate("return window.__clicks");
 
 before(async () => {
   // A bubble that an earlier test file's program left on screen would take the click below.
-  await waitFor(
-    async () =>
-      !(await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon").catch(
-        () => "",
-      )),
-    { what: "earlier notifications to expire" },
-  );
+  await waitFor(async () => (await notificationWindows()).length === 0, {
+    what: "earlier notifications to expire",
+  });
   monitor = spawn("dbus-monitor", ["--session"]);
   monitor.stdout.setEncoding("utf8");
   monitor.stdout.on("data", (chunk) => (busLog += chunk));
@@ -88,12 +85,6 @@ before(async () => {
     });
     return true;`);
 });
-
-const notificationsOnScreen = async () =>
-  (await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon").catch(() => ""))
-    .trim()
-    .split("\n")
-    .filter(Boolean);
 
 // Closes every notification this file showed. A program that has quit closes none of its own,
 // and one left on screen would take a later click.
@@ -122,16 +113,14 @@ test("a notification reaches the desktop silent, with the application's identity
   assert.match(call.text, /string "suppress-sound"\n\s+variant\s+boolean true/);
   assert.match(call.text, new RegExp(`string "desktop-entry"\\n\\s+variant\\s+string "${appId}"`));
   assert.doesNotMatch(call.text, /sound-file|sound-name/);
-  await waitFor(() => x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon"), {
+  await waitFor(async () => (await notificationWindows()).length > 0, {
     what: "the notification on screen",
   });
   await screenshot("notification-shown");
 });
 
 test("clicking the notification brings the main window back before the page hears of it", async () => {
-  const bubble = (await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon"))
-    .trim()
-    .split("\n")[0];
+  const [bubble] = await notificationWindows();
   await x("xdotool", "mousemove", "--window", bubble, "60", "40", "click", "1");
   const [click] = await waitFor(async () => (await clicks()).length > 0 && clicks(), {
     what: "the click event in the page",
@@ -218,7 +207,7 @@ test("alerts made of page text arrive as plain text, cut to the host's limits", 
   // that the screenshot shows these.
   await closeShownNotifications();
   await x("xdotool", "mousemove", "0", "799");
-  await waitFor(async () => (await notificationsOnScreen()).length === 0, {
+  await waitFor(async () => (await notificationWindows()).length === 0, {
     what: "the earlier notifications to go",
   });
   const before = notifyCalls().length;
@@ -254,7 +243,7 @@ test("alerts made of page text arrive as plain text, cut to the host's limits", 
   const body = bodyOf(second);
   assert.match(body, /^둘째 가+$/);
   assert.ok(Buffer.byteLength(body) > 996 && Buffer.byteLength(body) <= 1000, `${body.length}`);
-  await waitFor(async () => (await notificationsOnScreen()).length > 0, {
+  await waitFor(async () => (await notificationWindows()).length > 0, {
     what: "the notifications on screen",
   });
   await screenshot("notification-page-text");

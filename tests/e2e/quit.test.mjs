@@ -1,9 +1,6 @@
 // Quitting from the tray while work is in flight: a relay call to a server that answers only after
 // 20 s, and a sticky note being opened. The process ends at once, with exit code 0.
 import assert from "node:assert/strict";
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { Program, settings, waitFor } from "./harness.mjs";
@@ -19,9 +16,7 @@ let program;
 before(async () => {
   tray = await TrayHost.start();
   session = await ServerSession.start();
-  // A data folder of its own: the notes it opens must not come back in later tests' runs.
-  const data = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "quit-data-"));
-  program = await Program.start({ launcher: session.launcher, env: { XDG_DATA_HOME: data } });
+  program = await Program.start({ launcher: session.launcher });
   await program.waitForPage();
   await tray.itemRegistered();
 });

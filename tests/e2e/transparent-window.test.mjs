@@ -48,7 +48,7 @@ const settingsOpen = () => program.evaluate(`return !!document.querySelector(".s
 
 before(async () => {
   compositor = startCompositor();
-  ({ program, windowId } = await startDrawingAsOnDesktop("transparent-data"));
+  ({ program, windowId } = await startDrawingAsOnDesktop());
   const dock = await program.evaluate(
     `const { x, y } = document.querySelector(".pixel-dock").getBoundingClientRect(); return { x, y };`,
   );

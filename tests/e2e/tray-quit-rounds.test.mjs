@@ -4,9 +4,6 @@
 // rounds quit at different points of that wait, so that the save is under way while the program
 // ends. The suite runs a few rounds; POMIZELL_QUIT_ROUNDS=50 runs the long form by hand.
 import assert from "node:assert/strict";
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { Program, findWindow, sleep, waitFor, x } from "./harness.mjs";
@@ -37,11 +34,9 @@ async function moveThenQuit(program, round, registered) {
 }
 
 test(`${rounds} rounds of start, page shown, window moved, quit from the tray all end with exit code 0`, async () => {
-  // A data folder of its own, so that the rounds' window layouts stay out of the other tests.
-  const data = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "quit-rounds-"));
   for (let round = 1; round <= rounds; round++) {
     const registered = registrations();
-    const program = await Program.start({ env: { XDG_DATA_HOME: data } });
+    const program = await Program.start();
     try {
       await program.waitForPage();
       assert.deepEqual(

@@ -4,7 +4,16 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { Program, findWindow, geometry, screenshot, sleep, waitFor, x } from "./harness.mjs";
+import {
+  Program,
+  findWindow,
+  geometry,
+  notificationWindows,
+  screenshot,
+  sleep,
+  waitFor,
+  x,
+} from "./harness.mjs";
 import { ServerSession } from "./server-session.mjs";
 
 let session;
@@ -154,13 +163,6 @@ for (const [label, expected] of [
     await shot(`widget-scale-${expected.uiScale}`);
   });
 }
-
-// The notification daemon's windows on screen.
-const notificationWindows = async () =>
-  (await x("xdotool", "search", "--onlyvisible", "--class", "notification-daemon").catch(() => ""))
-    .trim()
-    .split("\n")
-    .filter(Boolean);
 
 test("a desktop notification's click makes its alert the one shown", async () => {
   const ids = await waitFor(

@@ -23,7 +23,7 @@ let windowId;
 // its first render, which may come late on a busy machine. React runs those effects before it
 // handles any later change, so the title bar's opacity slider, moved as a person would, tells when
 // they have reached the host: once the window shows the slider's value. It is put back to fully
-// opaque, as the session's other tests expect to find the stored settings.
+// opaque, where the tests below start.
 async function startProgram() {
   const started = await Program.start();
   await started.waitForPage();

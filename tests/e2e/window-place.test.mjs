@@ -2,24 +2,25 @@
 // through the tray, again and again, and across a quit and a restart. Seen from outside: the X
 // server's idea of the window's place, and the layout file.
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { Program, findWindow, geometry, settings, waitFor, x } from "./harness.mjs";
 import { TrayHost } from "./tray-host.mjs";
 
-// A data folder of its own, so that the place chosen here is not where the next test starts.
-const dataDir = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "window-place-"));
-const layoutFile = join(dataDir, settings.applicationIdentifier, "window-layouts.json");
+const layoutFile = join(
+  process.env.XDG_DATA_HOME,
+  settings.applicationIdentifier,
+  "window-layouts.json",
+);
 const storedMain = () => JSON.parse(readFileSync(layoutFile, "utf8")).windows.main;
 
 let tray;
 let program;
 
 async function startProgram() {
-  const started = await Program.start({ env: { XDG_DATA_HOME: dataDir } });
+  const started = await Program.start();
   await started.waitForPage();
   await waitFor(() => started.evaluate(`return !!document.querySelector(".drag-handle")`), {
     what: "the widget's title bar",
