@@ -1,17 +1,19 @@
 // A notification server that keeps every notification and allows five: the program closes its
 // own older notifications to make room, so every one it sends is shown, no thread waits for any of
 // them, and a click on the latest still reaches the page. A server that refuses a notification
-// outright gets the facility's failure text back.
+// outright gets the facility's failure text back. Quitting closes the notifications still open.
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync } from "node:fs";
 import { after, before, test } from "node:test";
 
 import { Program, waitFor } from "./harness.mjs";
 import { startNotificationServer, startPrivateBus } from "./private-bus.mjs";
+import { TrayHost } from "./tray-host.mjs";
 
 let bus;
 let busEnv;
 let server;
+let tray;
 let program;
 let messages = [];
 
@@ -55,6 +57,7 @@ function notificationThreads() {
 before(async () => {
   ({ bus, env: busEnv } = await startPrivateBus());
   server = await startServer("--capacity", "5");
+  tray = await TrayHost.start({ env: busEnv });
   program = await Program.start({ env: busEnv });
   await program.waitForPage();
   await program.evaluate(`
@@ -66,6 +69,7 @@ before(async () => {
 
 after(async () => {
   await program?.stop();
+  tray?.stop();
   server?.kill();
   bus?.kill();
 });
@@ -200,4 +204,31 @@ test("the page's own notification that the server refuses leaves its alert recor
     const stored = JSON.parse(localStorage.getItem("pomizell.alert-history.v1") ?? "{}");
     return (stored.alerts ?? []).map((alert) => alert.body);`);
   assert.ok(alerts.includes("거절될 할 일"), `alerts: ${alerts}`);
+});
+
+test("quitting closes the program's notifications that are still open", async () => {
+  await stopServer();
+  server = await startServer("--capacity", "5");
+  for (let i = 1; i <= 3; i++) {
+    assert.deepEqual(await notify(`남는 알림 ${i}`, `left-${i}`), {
+      value: null,
+    });
+  }
+  const shown = messages.filter((m) => m.call === "Notify" && m.id > 0).map((m) => m.id);
+  await tray.itemRegistered();
+  const entries = await tray.request({ op: "layout" });
+  await tray.request({
+    op: "click",
+    id: entries.find((e) => e.label === "포미젤 종료").id,
+  });
+  assert.deepEqual(await program.exited, { code: 0, signal: null });
+  const closed = await waitFor(
+    () => {
+      const calls = messages.filter((m) => m.call === "CloseNotification");
+      return calls.length === shown.length && calls;
+    },
+    { what: "a close for each open notification" },
+  );
+  assert.deepEqual(closed.map((m) => m.id).sort(), [...shown].sort());
+  assert.equal(closed.at(-1).open, 0);
 });

@@ -6,13 +6,15 @@ import { sourceDir, waitFor } from "./harness.mjs";
 
 // The test session's tray: a watcher and host speaking JSON lines on its standard streams.
 export class TrayHost {
-  static async start() {
+  // `env` points it at another bus than the session's.
+  static async start({ env = {} } = {}) {
     const host = new TrayHost();
     host.events = [];
     host.answers = [];
     host.buffer = "";
     host.process = spawn("/usr/bin/python3", [join(sourceDir, "tests", "e2e", "tray_host.py")], {
       stdio: ["pipe", "pipe", "inherit"],
+      env: { ...process.env, ...env },
     });
     host.process.stdout.setEncoding("utf8");
     host.process.stdout.on("data", (chunk) => {

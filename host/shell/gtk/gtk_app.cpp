@@ -80,6 +80,7 @@ Result<int> GtkShellApp::run(config::AppContext context) {
   if (started_) started_();
   startup_trace::mark("event loop");
   gtk_main();
+  for (const auto& ended : loop_ended_) ended();
   // Nothing runs on this thread any more: whoever still waits for it hears so at once.
   UiThread::close();
   {

@@ -41,6 +41,9 @@ class GtkShellApp final : public App, public AppBuilder {
   Result<int> run(config::AppContext context) override;
   // Runs once on the UI thread after the setup hook, before the event loop (test builds only).
   void on_started(std::function<void()> started) { started_ = std::move(started); }
+  // Runs on the UI thread once the event loop has ended, before the windows go: the last work
+  // that needs the loop's thread (telling the desktop what the program leaves behind).
+  void on_loop_ended(std::function<void()> ended) { loop_ended_.push_back(std::move(ended)); }
 
   // App
   WindowPtr window(const std::string& label) override;
@@ -80,6 +83,7 @@ class GtkShellApp final : public App, public AppBuilder {
   WindowEventHook window_event_;
   std::vector<PageCallsHook> page_calls_hooks_;
   std::function<void()> started_;
+  std::vector<std::function<void()>> loop_ended_;
   std::optional<config::AppContext> context_;
   std::unique_ptr<LocalSite> local_site_;
   GObjectPtr<WebKitWebContext> web_context_;

@@ -150,6 +150,18 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
          });
   }
 
+  // Asks for every open notification to be closed without waiting for answers, and hands the
+  // requests to the bus before it returns. Their outcomes will not be reported.
+  void close_all_open() {
+    if (!bus_) return;
+    for (const auto& [id, open] : std::exchange(open_, {})) {
+      g_dbus_connection_call(bus_.get(), kServerName, kServerPath, kServerInterface,
+                             "CloseNotification", g_variant_new("(u)", id), nullptr,
+                             G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    }
+    g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
+  }
+
   void show(const Toast& toast, ToastCallbacks callbacks, std::chrono::milliseconds answer_within) {
     auto pending = std::make_shared<PendingShow>(toast, std::move(callbacks));
     pending->set_deadline(UiTimer(answer_within, [weak = std::weak_ptr(pending)] {
@@ -402,6 +414,8 @@ void DesktopNotificationServer::when_available(std::function<void(bool)> answer)
   });
 }
 
+void DesktopNotificationServer::close_all_open() { bus_side_->close_all_open(); }
+
 namespace {
 
 // Notifications of the page's web-notification object: the answer is the notification's number
@@ -440,6 +454,7 @@ void add_notification_facility(GtkShellApp& app, const AddFacilityCommand& add) 
   auto server = std::make_shared<DesktopNotificationServer>(
       app.context().config.identity.application_identifier);
   app.state().manage<NotificationServer>(server, "NotificationServer");
+  app.on_loop_ended([server] { server->close_all_open(); });
 
   // On this desktop, permission is there whenever a notification server answers.
   auto permission = [server](FacilityCall& c) {
