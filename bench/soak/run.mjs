@@ -5,14 +5,30 @@ import { join } from "node:path";
 import { Program, sleep, sourceDir } from "../../tests/e2e/harness.mjs";
 import { startNotificationServer, startPrivateBus } from "../../tests/e2e/private-bus.mjs";
 import { ServerSession } from "../../tests/e2e/server-session.mjs";
-import { commandName, processTree, pssKiB, ussKiB } from "../startup/memory.mjs";
+import {
+  anonymousKiB,
+  commandName,
+  privateByMapping,
+  processTree,
+  pssKiB,
+  ussKiB,
+} from "../startup/memory.mjs";
 
 const runMs = Number(process.env.BENCH_SOAK_MINUTES ?? 120) * 60_000;
-const sampleMs = 30_000;
+const sampleMs = Number(process.env.BENCH_SOAK_SAMPLE_SECONDS ?? 30) * 1000;
 const warmUpMs = 15 * 60_000;
 const pace = 0.1;
 const panelEveryMs = 2_500;
-const noteEveryMs = 90_000;
+const noteEveryMs = Number(process.env.BENCH_SOAK_NOTE_SECONDS ?? 90) * 1000;
+// A sticky note stays open for this share of its cycle, as at the default 20 s of 90.
+const noteOpenMs = (noteEveryMs * 2) / 9;
+// Which load runs: changing server answers (alerts and notifications), panels, sticky notes. One
+// at a time tells which of them the memory follows.
+const activities = new Set((process.env.BENCH_SOAK_ACTIVITIES ?? "alerts,panels,notes").split(","));
+// With BENCH_SOAK_JS_HEAP=1 the JavaScript engine logs its collections, and each sample also gives
+// the page's JavaScript heap after its last full collection: memory that grows while that stays
+// flat is held outside JavaScript.
+const jsHeap = process.env.BENCH_SOAK_JS_HEAP === "1";
 const launcher = process.env.BENCH_CPUS ? ["taskset", "-c", process.env.BENCH_CPUS] : [];
 const snapshotPath = "/api/pomizell/desktop-snapshot";
 
@@ -62,10 +78,33 @@ function sampleProcesses(root) {
   for (const { pid, name } of processes(root)) {
     values[`${name} PSS MiB`] = pssKiB([pid]) / 1024;
     values[`${name} USS MiB`] = ussKiB([pid]) / 1024;
+    values[`${name} anonymous MiB`] = anonymousKiB([pid]) / 1024;
     values[`${name} threads`] = countEntries(`/proc/${pid}/task`);
     values[`${name} descriptors`] = countEntries(`/proc/${pid}/fd`);
   }
   return values;
+}
+
+// The heap after the last full collection of the engine that collects most (the pages' own; the
+// web process has others for workers), read from the program's standard error.
+const collections = { read: 0, kind: new Map(), lastFull: new Map(), fullCount: new Map() };
+function jsHeapMiB(stderr) {
+  const end = stderr.lastIndexOf("\n") + 1;
+  for (const line of stderr.slice(collections.read, end).split("\n")) {
+    const start = /^\[GC<(0x[0-9a-f]+)>: START \w+ \d+kb => (\w+)/.exec(line);
+    if (start) {
+      collections.kind.set(start[1], start[2]);
+      continue;
+    }
+    const done = /^\[GC<(0x[0-9a-f]+)>: .*=> (\d+)kb, p=.* END\]/.exec(line);
+    if (done && collections.kind.get(done[1]) === "FullCollection") {
+      collections.lastFull.set(done[1], Number(done[2]));
+      collections.fullCount.set(done[1], (collections.fullCount.get(done[1]) ?? 0) + 1);
+    }
+  }
+  collections.read = Math.max(collections.read, end);
+  const [busiest] = [...collections.fullCount].sort((a, b) => b[1] - a[1])[0] ?? [];
+  return busiest ? collections.lastFull.get(busiest) / 1024 : NaN;
 }
 
 // Least-squares slope of value over time, per hour.
@@ -95,51 +134,58 @@ const notificationServer = await startNotificationServer("keeping_notification_s
   },
 });
 const session = await ServerSession.start();
-await session.control("POST", "/__control/sequences", {
-  sequences: [{ method: "GET", path: snapshotPath, answers: snapshotAnswers(3000) }],
-});
+if (activities.has("alerts")) {
+  await session.control("POST", "/__control/sequences", {
+    sequences: [{ method: "GET", path: snapshotPath, answers: snapshotAnswers(3000) }],
+  });
+}
 const program = await Program.start({
   launcher: [...session.launcher, ...launcher],
-  env: { ...busEnv, POMIZELL_TEST_POLL_PACE: String(pace) },
+  env: {
+    ...busEnv,
+    POMIZELL_TEST_POLL_PACE: String(pace),
+    ...(jsHeap ? { JSC_logGC: "true" } : {}),
+  },
 });
 const samples = [];
 const timers = [];
+// Each web process's private memory by mapping, at the half of the run and at the end.
+const firstMappings = new Map();
+const lastMappings = new Map();
 try {
   await program.waitForPage();
   const root = program.process.pid;
 
+  const panelLabels = (process.env.BENCH_SOAK_PANELS ?? "메모,할 일,설정").split(",");
   let panel = 0;
-  timers.push(
-    setInterval(() => {
-      const labels = ["메모", "할 일", "설정"];
-      const label = labels[panel++ % labels.length];
-      program
-        .evaluate(
-          `const button = [...document.querySelectorAll(".pixel-dock button")].find((b) =>
-             b.textContent.includes(${JSON.stringify(label)}));
-           button?.click();
-           return true;`,
-        )
-        .catch(() => undefined);
-    }, panelEveryMs),
-  );
+  const togglePanel = () => {
+    const label = panelLabels[panel++ % panelLabels.length];
+    program
+      .evaluate(
+        `const button = [...document.querySelectorAll(".pixel-dock button")].find((b) =>
+           b.textContent.includes(${JSON.stringify(label)}));
+         button?.click();
+         return true;`,
+      )
+      .catch(() => undefined);
+  };
   let note = 0;
-  timers.push(
-    setInterval(async () => {
-      const label = `soak-${note++ % 3}`;
-      try {
-        await program.evaluate(
-          `await window.__POMIZELL_IPC__.invoke("open_sticky_note",
-             { noteId: ${JSON.stringify(label)}, alwaysOnTop: false }); return true;`,
-        );
-        await sleep(20_000);
-        await program.evaluate(
-          `await window.__POMIZELL_IPC__.invoke("close_current_window", {}); return true;`,
-          `sticky-${label}`,
-        );
-      } catch {}
-    }, noteEveryMs),
-  );
+  const openAndCloseNote = async () => {
+    const label = `soak-${note++ % 3}`;
+    try {
+      await program.evaluate(
+        `await window.__POMIZELL_IPC__.invoke("open_sticky_note",
+           { noteId: ${JSON.stringify(label)}, alwaysOnTop: false }); return true;`,
+      );
+      await sleep(noteOpenMs);
+      await program.evaluate(
+        `await window.__POMIZELL_IPC__.invoke("close_current_window", {}); return true;`,
+        `sticky-${label}`,
+      );
+    } catch {}
+  };
+  if (activities.has("panels")) timers.push(setInterval(togglePanel, panelEveryMs));
+  if (activities.has("notes")) timers.push(setInterval(openAndCloseNote, noteEveryMs));
 
   const started = Date.now();
   while (Date.now() - started < runMs) {
@@ -155,6 +201,7 @@ try {
       t: Date.now() - started,
       values: {
         ...sampleProcesses(root),
+        ...(jsHeap ? { "page JS heap MiB": jsHeapMiB(program.stderr) } : {}),
         "page DOM nodes": page.nodes,
         "alert history": page.alerts,
         "notifications open on the server": openOnServer,
@@ -162,6 +209,12 @@ try {
       },
     };
     shownSince = 0;
+    for (const { pid, name } of processes(root)) {
+      if (!name.startsWith("WebKitWebProces")) continue;
+      const mappings = privateByMapping(pid);
+      if (!firstMappings.has(name) || sample.t < runMs / 2) firstMappings.set(name, mappings);
+      lastMappings.set(name, mappings);
+    }
     samples.push(sample);
     console.log(
       `${(sample.t / 60_000).toFixed(1)} min ${Object.entries(sample.values)
@@ -198,7 +251,18 @@ for (const name of names) {
     `  ${name.padEnd(42)} ${slopes[name].toFixed(2).padStart(9)}/h${warm}  (first ${first?.toFixed?.(1)}, last ${last?.toFixed?.(1)})`,
   );
 }
-const pssGoal = names.filter((n) => /^(host|WebKitWebProces).* (PSS|USS) MiB$/.test(n));
+for (const [name, last] of lastMappings) {
+  const first = firstMappings.get(name);
+  const grown = [...new Set([...first.keys(), ...last.keys()])]
+    .map((kind) => [kind, ((last.get(kind) ?? 0) - (first.get(kind) ?? 0)) / 1024])
+    .filter(([, change]) => Math.abs(change) >= 0.5)
+    .sort((a, b) => Math.abs(b[1]) - Math.abs(a[1]))
+    .slice(0, 10);
+  console.log(`\n${name} private memory over the second half, by mapping (MiB):`);
+  for (const [kind, change] of grown)
+    console.log(`  ${kind.padEnd(40)} ${change.toFixed(1).padStart(8)}`);
+}
+const pssGoal = names.filter((n) => /^(host|WebKitWebProces).* (PSS|USS|anonymous) MiB$/.test(n));
 const flatGoal = names.filter((n) => / (threads|descriptors)$/.test(n));
 const silent = samples.filter((s) => s.values["notifications shown in the last 30 s"] === 0).length;
 console.log("\ngoals (second half):");

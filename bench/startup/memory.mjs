@@ -49,6 +49,41 @@ export function ussKiB(pids) {
   return total;
 }
 
+// A process's private memory (KiB) by what it maps: the file's name, or "[anonymous]", "[heap]",
+// "[stack]" for memory that no file backs.
+export function privateByMapping(pid) {
+  const kinds = new Map();
+  let kind = "";
+  try {
+    for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
+      const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+      if (head) {
+        kind = head[1]
+          ? head[1]
+              .split("/")
+              .at(-1)
+              .replace(/ \(deleted\)$/, "")
+          : "[anonymous]";
+        continue;
+      }
+      const field = /^Private_(?:Clean|Dirty):\s+(\d+)/.exec(line);
+      if (field) kinds.set(kind, (kinds.get(kind) ?? 0) + Number(field[1]));
+    }
+  } catch {}
+  return kinds;
+}
+
+// Private memory that no file backs (heaps, stacks, anonymous mappings): what the process itself
+// allocated. Unlike USS it does not count library pages that become private when other processes
+// that mapped them end.
+export function anonymousKiB(pids) {
+  let total = 0;
+  for (const pid of pids) {
+    for (const [kind, kiB] of privateByMapping(pid)) if (kind.startsWith("[")) total += kiB;
+  }
+  return total;
+}
+
 export function pssKiB(pids) {
   let total = 0;
   for (const pid of pids) {
