@@ -73,16 +73,20 @@ function processes(root) {
   return named;
 }
 
+// Each process's figures, and each web process's private memory by mapping.
 function sampleProcesses(root) {
   const values = {};
+  const webMappings = new Map();
   for (const { pid, name } of processes(root)) {
+    const mappings = privateByMapping(pid);
     values[`${name} PSS MiB`] = pssKiB([pid]) / 1024;
     values[`${name} USS MiB`] = ussKiB([pid]) / 1024;
-    values[`${name} anonymous MiB`] = anonymousKiB([pid]) / 1024;
+    values[`${name} anonymous MiB`] = anonymousKiB(mappings) / 1024;
     values[`${name} threads`] = countEntries(`/proc/${pid}/task`);
     values[`${name} descriptors`] = countEntries(`/proc/${pid}/fd`);
+    if (name.startsWith("WebKitWebProces")) webMappings.set(name, mappings);
   }
-  return values;
+  return { values, webMappings };
 }
 
 // The heap after the last full collection of the engine that collects most (the pages' own; the
@@ -197,10 +201,11 @@ try {
                   alerts: (stored.alerts ?? []).length };`,
       )
       .catch(() => ({ nodes: NaN, alerts: NaN }));
+    const measured = sampleProcesses(root);
     const sample = {
       t: Date.now() - started,
       values: {
-        ...sampleProcesses(root),
+        ...measured.values,
         ...(jsHeap ? { "page JS heap MiB": jsHeapMiB(program.stderr) } : {}),
         "page DOM nodes": page.nodes,
         "alert history": page.alerts,
@@ -209,9 +214,7 @@ try {
       },
     };
     shownSince = 0;
-    for (const { pid, name } of processes(root)) {
-      if (!name.startsWith("WebKitWebProces")) continue;
-      const mappings = privateByMapping(pid);
+    for (const [name, mappings] of measured.webMappings) {
       if (!firstMappings.has(name) || sample.t < runMs / 2) firstMappings.set(name, mappings);
       lastMappings.set(name, mappings);
     }

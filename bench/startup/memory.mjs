@@ -73,14 +73,12 @@ export function privateByMapping(pid) {
   return kinds;
 }
 
-// Private memory that no file backs (heaps, stacks, anonymous mappings): what the process itself
-// allocated. Unlike USS it does not count library pages that become private when other processes
-// that mapped them end.
-export function anonymousKiB(pids) {
+// Of a process's private memory by mapping, what no file backs (heaps, stacks, anonymous
+// mappings): what the process itself allocated. Unlike USS it does not count library pages that
+// become private when other processes that mapped them end.
+export function anonymousKiB(mappings) {
   let total = 0;
-  for (const pid of pids) {
-    for (const [kind, kiB] of privateByMapping(pid)) if (kind.startsWith("[")) total += kiB;
-  }
+  for (const [kind, kiB] of mappings) if (kind.startsWith("[")) total += kiB;
   return total;
 }
 

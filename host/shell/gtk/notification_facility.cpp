@@ -154,9 +154,9 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
   // requests to the bus before it returns. Their outcomes will not be reported.
   void close_all_open() {
     if (!bus_) return;
-    for (const auto& [id, open] : std::exchange(open_, {})) {
+    for (const auto& entry : std::exchange(open_, {})) {
       g_dbus_connection_call(bus_.get(), kServerName, kServerPath, kServerInterface,
-                             "CloseNotification", g_variant_new("(u)", id), nullptr,
+                             "CloseNotification", g_variant_new("(u)", entry.first), nullptr,
                              G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
     }
     g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
