@@ -23,7 +23,11 @@ const noteEveryMs = Number(process.env.BENCH_SOAK_NOTE_SECONDS ?? 90) * 1000;
 // A sticky note stays open for this share of its cycle, as at the default 20 s of 90.
 const noteOpenMs = (noteEveryMs * 2) / 9;
 // Which load runs: changing server answers (alerts and notifications), panels, sticky notes. One
-// at a time tells which of them the memory follows.
+// at a time tells which of them the memory follows. Two more take the sticky notes apart: "syncs"
+// gives the main page the host's sync request that a window's focus brings, every 5 s, without a
+// window; "reloads" keeps one sticky note open and loads its page again every note cycle, a new
+// document in the same window.
+const syncEveryMs = 5_000;
 const activities = new Set((process.env.BENCH_SOAK_ACTIVITIES ?? "alerts,panels,notes").split(","));
 // With BENCH_SOAK_JS_HEAP=1 the JavaScript engine logs its collections, and each sample also gives
 // the page's JavaScript heap after its last full collection: memory that grows while that stays
@@ -188,8 +192,31 @@ try {
       );
     } catch {}
   };
+  const requestSync = () =>
+    program
+      .evaluate(`window.__POMIZELL_IPC__.deliver("desktop-sync-request", null); return true;`)
+      .catch(() => undefined);
+  let reloadedNoteOpen = false;
+  const reloadNote = async () => {
+    try {
+      if (!reloadedNoteOpen) {
+        await program.evaluate(
+          `await window.__POMIZELL_IPC__.invoke("open_sticky_note",
+             { noteId: "soak-reloaded", alwaysOnTop: false }); return true;`,
+        );
+        reloadedNoteOpen = true;
+      } else {
+        await program.evaluate(
+          `setTimeout(() => location.reload(), 10); return true;`,
+          "sticky-soak-reloaded",
+        );
+      }
+    } catch {}
+  };
   if (activities.has("panels")) timers.push(setInterval(togglePanel, panelEveryMs));
   if (activities.has("notes")) timers.push(setInterval(openAndCloseNote, noteEveryMs));
+  if (activities.has("syncs")) timers.push(setInterval(requestSync, syncEveryMs));
+  if (activities.has("reloads")) timers.push(setInterval(reloadNote, noteEveryMs));
 
   const started = Date.now();
   while (Date.now() - started < runMs) {

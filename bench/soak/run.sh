@@ -15,7 +15,9 @@
 #   BENCH_CPUS (e.g. 2-3): pin the program with taskset
 #   BENCH_SOAK_BINARY: a test build to run instead of building one
 #   BENCH_SOAK_ACTIVITIES (alerts,panels,notes): which of the three loads run, to tell which one
-#     the memory follows
+#     the memory follows; "syncs" (the host's sync request every 5 s, as a window's focus brings
+#     it) and "reloads" (one sticky note kept open, its page loaded again every note cycle) take
+#     the sticky notes' part apart
 #   BENCH_SOAK_PANELS (메모,할 일,설정): the dock's panels that are toggled in turn
 #   BENCH_SOAK_NOTE_SECONDS (90): a sticky note's cycle (open for two ninths of it)
 #   BENCH_SOAK_SAMPLE_SECONDS (30): time between samples
