@@ -18,7 +18,7 @@ const runMs = Number(process.env.BENCH_SOAK_MINUTES ?? 120) * 60_000;
 const sampleMs = Number(process.env.BENCH_SOAK_SAMPLE_SECONDS ?? 30) * 1000;
 const warmUpMs = 15 * 60_000;
 const pace = 0.1;
-const panelEveryMs = 2_500;
+const panelEveryMs = Number(process.env.BENCH_SOAK_PANEL_SECONDS ?? 2.5) * 1000;
 const noteEveryMs = Number(process.env.BENCH_SOAK_NOTE_SECONDS ?? 90) * 1000;
 // A sticky note stays open for this share of its cycle, as at the default 20 s of 90.
 const noteOpenMs = (noteEveryMs * 2) / 9;

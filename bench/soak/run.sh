@@ -19,6 +19,7 @@
 #     it) and "reloads" (one sticky note kept open, its page loaded again every note cycle) take
 #     the sticky notes' part apart
 #   BENCH_SOAK_PANELS (메모,할 일,설정): the dock's panels that are toggled in turn
+#   BENCH_SOAK_PANEL_SECONDS (2.5): time between two panel toggles
 #   BENCH_SOAK_NOTE_SECONDS (90): a sticky note's cycle (open for two ninths of it)
 #   BENCH_SOAK_SAMPLE_SECONDS (30): time between samples
 #   BENCH_SOAK_JS_HEAP=1: the JavaScript engine logs its collections, and each sample also gives
