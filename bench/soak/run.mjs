@@ -178,13 +178,15 @@ try {
       .catch(() => undefined);
   };
   let note = 0;
+  const openNote = (noteId) =>
+    program.evaluate(
+      `await window.__POMIZELL_IPC__.invoke("open_sticky_note",
+         { noteId: ${JSON.stringify(noteId)}, alwaysOnTop: false }); return true;`,
+    );
   const openAndCloseNote = async () => {
     const label = `soak-${note++ % 3}`;
     try {
-      await program.evaluate(
-        `await window.__POMIZELL_IPC__.invoke("open_sticky_note",
-           { noteId: ${JSON.stringify(label)}, alwaysOnTop: false }); return true;`,
-      );
+      await openNote(label);
       await sleep(noteOpenMs);
       await program.evaluate(
         `await window.__POMIZELL_IPC__.invoke("close_current_window", {}); return true;`,
@@ -196,27 +198,17 @@ try {
     program
       .evaluate(`window.__POMIZELL_IPC__.deliver("desktop-sync-request", null); return true;`)
       .catch(() => undefined);
-  let reloadedNoteOpen = false;
-  const reloadNote = async () => {
-    try {
-      if (!reloadedNoteOpen) {
-        await program.evaluate(
-          `await window.__POMIZELL_IPC__.invoke("open_sticky_note",
-             { noteId: "soak-reloaded", alwaysOnTop: false }); return true;`,
-        );
-        reloadedNoteOpen = true;
-      } else {
-        await program.evaluate(
-          `setTimeout(() => location.reload(), 10); return true;`,
-          "sticky-soak-reloaded",
-        );
-      }
-    } catch {}
-  };
+  const reloadNote = () =>
+    program
+      .evaluate(`setTimeout(() => location.reload(), 10); return true;`, "sticky-soak-reloaded")
+      .catch(() => undefined);
   if (activities.has("panels")) timers.push(setInterval(togglePanel, panelEveryMs));
   if (activities.has("notes")) timers.push(setInterval(openAndCloseNote, noteEveryMs));
   if (activities.has("syncs")) timers.push(setInterval(requestSync, syncEveryMs));
-  if (activities.has("reloads")) timers.push(setInterval(reloadNote, noteEveryMs));
+  if (activities.has("reloads")) {
+    await openNote("soak-reloaded").catch(() => undefined);
+    timers.push(setInterval(reloadNote, noteEveryMs));
+  }
 
   const started = Date.now();
   while (Date.now() - started < runMs) {
