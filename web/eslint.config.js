@@ -1,7 +1,8 @@
 // Lint rules of the page. Besides the usual TypeScript and React hooks rules, these keep the
 // page's layers apart: a folder imports only from its own layer and the layers below it (the table
 // in README.md), web/src/host/ is the only door to the host (the bridge module is its public face
-// and window.__POMIZELL_IPC__ is touched nowhere else), and the server rules import no React.
+// and window.__POMIZELL_IPC__ is touched nowhere else), the server rules import no React, and no
+// component renders a <form>.
 import { readdirSync } from "node:fs";
 import js from "@eslint/js";
 import { createNodeResolver, importX } from "eslint-plugin-import-x";
@@ -11,6 +12,10 @@ import tseslint from "typescript-eslint";
 
 const hostDoorMessage =
   "The host is reached through src/host/bridge.ts only; add what you need there.";
+
+const noFormMessage =
+  "No <form> in the page: WebKitGTK keeps every form and its controls until the page is unloaded. " +
+  "Use FieldGroup (src/panels/FieldGroup.tsx).";
 
 // The page's layers, from the ground up: the folders of src/ (and its entry files) in each.
 const pageLayers = [
@@ -120,6 +125,7 @@ export default tseslint.config(
       "no-restricted-syntax": [
         "error",
         { selector: "Identifier[name='__POMIZELL_IPC__']", message: hostDoorMessage },
+        { selector: "JSXOpeningElement[name.name='form']", message: noFormMessage },
       ],
     },
   },

@@ -1,6 +1,7 @@
-import { useState, type FormEvent } from "react";
+import { useState } from "react";
 import { createId } from "../memos/memoStore";
 import { CapacityWarning, UndoToast } from "../panels/CapacityWarning";
+import { FieldGroup } from "../panels/FieldGroup";
 import { SaveFailure } from "../panels/SaveFailure";
 import { holdKeysWhileComposing } from "../panels/keyboard";
 import { removeEntries, restoreEntries, type RemovedEntry } from "../panels/listUndo";
@@ -85,12 +86,9 @@ function EditForm(props: {
   onSave(edit: TodoEdit): void;
 }) {
   const { edit } = props;
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    props.onSave(edit);
-  };
+  const submit = () => props.onSave(edit);
   return (
-    <form className="todo-edit-form" onSubmit={submit}>
+    <FieldGroup className="todo-edit-form" onSubmit={submit}>
       <input
         aria-label="할 일 내용 수정"
         autoFocus
@@ -119,14 +117,14 @@ function EditForm(props: {
         />
       </div>
       <div>
-        <button type="submit" disabled={edit.title.trim() === ""}>
+        <button type="button" disabled={edit.title.trim() === ""} onClick={submit}>
           저장
         </button>
         <button type="button" onClick={() => props.onEdit(null)}>
           취소
         </button>
       </div>
-    </form>
+    </FieldGroup>
   );
 }
 
@@ -211,8 +209,7 @@ export function TodoPanel({ items, onChange, saveFailed = false, onClose }: Todo
   const replace = (id: string, change: (todo: TodoItem) => TodoItem) =>
     onChange(items.map((todo) => (todo.id === id ? change(todo) : todo)));
 
-  const add = (event: FormEvent) => {
-    event.preventDefault();
+  const add = () => {
     const dueAt = parseLocalDateTime(date, time);
     if (title.trim() === "" || dueAt === null || full) return;
     const at = Date.now();
@@ -273,7 +270,7 @@ export function TodoPanel({ items, onChange, saveFailed = false, onClose }: Todo
         </div>
       </header>
 
-      <form className="todo-compose" onSubmit={add}>
+      <FieldGroup className="todo-compose" onSubmit={add}>
         <input
           maxLength={80}
           placeholder="할 일을 입력해 줘…"
@@ -295,11 +292,16 @@ export function TodoPanel({ items, onChange, saveFailed = false, onClose }: Todo
             onChange={(event) => setTime(event.currentTarget.value)}
           />
           <RepeatChoice name="할 일 반복" value={repeat} onChange={setRepeat} />
-          <button type="submit" disabled={title.trim() === "" || full}>
+          <button
+            type="button"
+            className="todo-add"
+            disabled={title.trim() === "" || full}
+            onClick={add}
+          >
             추가
           </button>
         </div>
-      </form>
+      </FieldGroup>
 
       <SaveFailure failed={saveFailed} />
       <CapacityWarning

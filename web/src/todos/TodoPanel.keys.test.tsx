@@ -50,28 +50,39 @@ function press(target: Element, key: string, isComposing: boolean) {
 
 describe("keys while an input method composes", () => {
   it.each([
-    [true, true, false],
-    [false, false, true],
+    [true, true, false, 0],
+    [false, false, true, 1],
   ])(
-    "composing %s: Enter held back %s, Escape reaches the widget %s",
-    async (composing, held, reaches) => {
+    "composing %s: Enter held back %s, Escape reaches the widget %s, to-dos added %i",
+    async (composing, held, reaches, added) => {
       const input = await act(async () => typeTitle("물 마시기"));
       await act(async () => {
         expect(press(input, "Enter", composing).defaultPrevented).toBe(held);
       });
+      expect(onChange).toHaveBeenCalledTimes(added);
+      if (added)
+        expect(onChange.mock.calls[0]![0].map((todo) => todo.title)).toEqual(["물 마시기"]);
       await act(async () => {
         press(input, "Escape", composing);
       });
       expect(onEscape).toHaveBeenCalledTimes(reaches ? 1 : 0);
     },
   );
+});
 
-  it("submits with Enter once the composition has ended", async () => {
-    const input = await act(async () => typeTitle("물 마시기"));
+describe("Enter in the compose fields", () => {
+  it.each([
+    ["the repeat choice", "select"],
+    ["the add button", "button.todo-add"],
+  ])("leaves Enter on %s to the control itself", async (_name, selector) => {
+    await act(async () => typeTitle("물 마시기"));
     await act(async () => {
-      input.form!.requestSubmit();
+      press(host.querySelector(`.todo-compose ${selector}`)!, "Enter", false);
     });
-    expect(onChange).toHaveBeenCalledTimes(1);
-    expect(onChange.mock.calls[0]![0].map((todo) => todo.title)).toEqual(["물 마시기"]);
+    expect(onChange).not.toHaveBeenCalled();
+  });
+
+  it("renders no form element, which the web view would keep after the panel closes", () => {
+    expect(host.querySelector("form")).toBeNull();
   });
 });
