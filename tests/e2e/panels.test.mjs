@@ -1,13 +1,15 @@
-// The panels on the real program: a memo pulled out as a sticky note and edited there, the
-// start-at-login switch and its desktop entry, the access code typed into the settings panel.
+// The panels on the real program: a memo pulled out as a sticky note and edited there, a to-do
+// added with the keyboard, the start-at-login switch and its desktop entry, the access code typed
+// into the settings panel.
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, test } from "node:test";
 
-import { Program, findWindow, keyringCode, screenshot, settings, waitFor } from "./harness.mjs";
+import { Program, findWindow, keyringCode, screenshot, settings, waitFor, x } from "./harness.mjs";
 
 const memoKey = "pomizell-desktop:memos:v1";
+const todoKey = "pomizell-desktop:todos:v1";
 const autostartEntry = () =>
   join(process.env.XDG_CONFIG_HOME, "autostart", `${settings.applicationIdentifier}.desktop`);
 
@@ -131,6 +133,30 @@ test("a memo pulled out as a sticky note is edited there, seen in the pad, and c
   await waitFor(async () => !(await program.windows()).some((w) => w.label === label), {
     what: "the note to close",
   });
+  await program.stop();
+  program = undefined;
+});
+
+test("a to-do typed into its panel is added with the keyboard's Enter, and the panel has no form for the web view to keep", async () => {
+  program = await startProgram();
+  await openPanel(program, "할 일", ".todo-panel");
+  assert.equal(await program.evaluate(`return document.querySelectorAll("form").length`), 0);
+  await inPage(
+    program,
+    `type(document.querySelector(".todo-compose input"), "저녁에 산책하기"); return null;`,
+  );
+  await x("xdotool", "windowactivate", "--sync", await findWindow("포미젤"));
+  await x("xdotool", "key", "Return");
+  const [todo] = await waitFor(async () => {
+    const list = JSON.parse(await program.evaluate(`return localStorage.getItem("${todoKey}")`));
+    return list?.length === 1 && list;
+  });
+  assert.equal(todo.title, "저녁에 산책하기");
+  assert.equal(
+    await program.evaluate(`return document.querySelector(".todo-compose input").value`),
+    "",
+  );
+  await screenshot("todo-added-with-enter");
   await program.stop();
   program = undefined;
 });
