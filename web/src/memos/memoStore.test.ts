@@ -4,6 +4,7 @@ import { recoveryKeyFor } from "../storage/storedJson";
 import { MemoryStorage } from "../testing/fakeHost";
 import {
   createId,
+  keepUnsavedMemos,
   loadMemos,
   memoCapacity,
   memoColors,
@@ -277,5 +278,34 @@ describe("mergeMemos", () => {
     const merged = mergeMemos(current, [memo("a", 2)]);
     merged[0]!.text = "changed";
     expect(current[0]!.text).toBe("a");
+  });
+});
+
+describe("keepUnsavedMemos", () => {
+  const stored = [memo("a", 1), memo("b", 1)];
+  it.each([
+    ["nothing unsaved takes the other window's list", stored, [memo("c", 2)], ["c"]],
+    ["a memo added here goes in front", [memo("new", 3), ...stored], stored, ["new", "a", "b"]],
+    [
+      "an edit here wins over theirs",
+      [memo("a", 3, "here"), memo("b", 1)],
+      [memo("a", 2, "there")],
+      ["a:here"],
+    ],
+    [
+      "an edit here of a memo they deleted stays",
+      [memo("a", 3, "here"), memo("b", 1)],
+      [memo("b", 1)],
+      ["a:here", "b"],
+    ],
+    [
+      "a deletion here stays deleted",
+      [memo("b", 1)],
+      [memo("a", 2), memo("b", 2), memo("c", 2)],
+      ["b", "c"],
+    ],
+  ])("%s", (_, shown, incoming, expected) => {
+    const kept = keepUnsavedMemos(stored, shown, incoming);
+    expect(kept.map((m) => (m.text === m.id ? m.id : `${m.id}:${m.text}`))).toEqual(expected);
   });
 });

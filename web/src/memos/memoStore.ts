@@ -306,3 +306,31 @@ export function sortMemos(list: readonly Memo[]): Memo[] {
 export function mergeMemos(current: readonly Memo[], imported: readonly Memo[]): Memo[] {
   return sortMemos(mergeById(current, imported));
 }
+
+function sameMemo(a: Memo | undefined, b: Memo): boolean {
+  return a !== undefined && JSON.stringify(a) === JSON.stringify(b);
+}
+
+/**
+ * A list another window stored, with this window's unsaved changes kept: memos added or changed
+ * here (`shown` against `stored`) replace theirs in place or, when the list lacks them, go to the
+ * front; memos deleted here stay deleted.
+ */
+export function keepUnsavedMemos(
+  stored: readonly Memo[],
+  shown: readonly Memo[],
+  incoming: readonly Memo[],
+): Memo[] {
+  const storedById = new Map(stored.map((memo) => [memo.id, memo]));
+  const shownIds = new Set(shown.map((memo) => memo.id));
+  const unsaved = new Map(
+    shown.filter((memo) => !sameMemo(storedById.get(memo.id), memo)).map((m) => [m.id, m]),
+  );
+  const deletedHere = new Set(stored.filter((memo) => !shownIds.has(memo.id)).map((m) => m.id));
+  const incomingIds = new Set(incoming.map((memo) => memo.id));
+  const missing = [...unsaved.values()].filter((memo) => !incomingIds.has(memo.id));
+  const kept = incoming
+    .filter((memo) => !deletedHere.has(memo.id))
+    .map((memo) => unsaved.get(memo.id) ?? memo);
+  return [...missing, ...kept];
+}

@@ -1,12 +1,18 @@
 import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
 import { createStoredCell } from "../storage/storedCell";
-import { openMemoList, saveMemos, subscribeStoredMemos, type Memo } from "./memoStore";
+import {
+  keepUnsavedMemos,
+  openMemoList,
+  saveMemos,
+  subscribeStoredMemos,
+  type Memo,
+} from "./memoStore";
 
 type Update = Memo[] | ((current: Memo[]) => Memo[]);
 
 export interface StoredMemos {
   memos: Memo[];
-  /** True while the latest write of the list did not land. */
+  /** True while a change made here is on screen but not stored (its write did not land). */
   saveFailed: boolean;
   /** Replaces the list and writes it whole; false when the write did not land. */
   update(next: Update): boolean;
@@ -16,11 +22,15 @@ export interface StoredMemos {
 
 /**
  * The main window's memo list: opened from storage at start, written whole after every change
- * made here, and reloaded (not written back) when another window changes the stored list.
+ * made here, and reloaded (not written back) when another window changes the stored list. A
+ * memo that could not be stored stays on screen through such a reload until it is stored or
+ * discarded here.
  */
 export function useStoredMemos(): StoredMemos {
   const [cell] = useState(() =>
-    createStoredCell(openMemoList(), (list: Memo[]) => saveMemos(list)),
+    createStoredCell(openMemoList(), (list: Memo[]) => saveMemos(list), {
+      keepUnsaved: keepUnsavedMemos,
+    }),
   );
   const { value: memos, saveFailed } = useSyncExternalStore(cell.subscribe, cell.get);
 
