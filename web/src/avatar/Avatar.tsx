@@ -1,7 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { checkedServerUrl } from "../config/serverOrigin";
-import { closedEyesBlink, openEyesBlink } from "../motion/motions";
-import type { SteppedMotion } from "../motion/steppedMotion";
+import { eyesBlink } from "../motion/motions";
 import { useSteppedMotion } from "../motion/useSteppedMotion";
 import type { Age14Asset, AvatarAsset, AvatarLayer, AvatarPalette } from "./catalogue";
 import { composeAge14Layers, type AvatarAge } from "./composeAge14";
@@ -120,21 +119,11 @@ function usePreloading(props: AvatarProps, shown: AvatarPicture, ready: boolean)
   useEffect(() => (ready ? preloadImages(latestPlan.current) : undefined), [ready, planKey]);
 }
 
-/** A layer image that may move through the steps of `motion`. */
-function MovingLayer({
-  className,
-  src,
-  motion,
-}: {
-  className: string;
-  src: string;
-  motion: SteppedMotion | null;
-}) {
-  const moving = useSteppedMotion(motion);
-  return <img ref={moving} className={className} src={src} alt="" draggable={false} />;
+function LayerImage({ className, src }: { className: string; src: string }) {
+  return <img className={className} src={src} alt="" draggable={false} />;
 }
 
-function Layers({ picture, blinking }: { picture: AvatarPicture; blinking: boolean }) {
+function Layers({ picture }: { picture: AvatarPicture }) {
   const overlay = adultOverlayOf(picture);
   const adult = picture.age === "18";
   // An overlay image whose address does not parse is left out, as a layer's would be.
@@ -144,26 +133,23 @@ function Layers({ picture, blinking }: { picture: AvatarPicture; blinking: boole
   const overlayMask = checked(overlay.lensMask);
   const overlayMouth = checked(overlay.mouth);
   const blinkSrc = picture.shouldBlink ? picture.closedEyesSrc : undefined;
-  const blinks = blinking && picture.dataExpression === "idle";
   const elements = picture.layers.map((layer) => {
     const hidden = layer.slot === "eyes" && adult && overlay.hideDefaultEyes === true;
     const image = (
-      <MovingLayer
+      <LayerImage
         key={`${layer.slot}|${layer.src}`}
         className={`avatar-layer avatar-${layer.slot}${hidden ? " is-hidden-eyes" : ""}`}
         src={layer.src}
-        motion={layer.slot === "eyes" && blinks ? openEyesBlink : null}
       />
     );
     if (layer.slot !== "eyes") return [image];
     return [
       image,
       blinkSrc !== undefined && (
-        <MovingLayer
+        <LayerImage
           key={`blink|${blinkSrc}`}
           className="avatar-layer expression-eyes blink-eyes"
           src={blinkSrc}
-          motion={blinks ? closedEyesBlink : null}
         />
       ),
       adult && overlayEyes !== undefined && (
@@ -233,6 +219,10 @@ export function Avatar(props: AvatarProps) {
   const ready = shown.readyKey === pictureKey(picture) && picture.age === age;
   usePreloading(props, picture, ready);
   const blinking = picture.shouldBlink && picture.closedEyesSrc !== undefined;
+  const drawn = shown.readyKey !== null;
+  const blinks = useSteppedMotion(
+    drawn && blinking && picture.dataExpression === "idle" ? eyesBlink : null,
+  );
 
   return (
     <button
@@ -246,8 +236,8 @@ export function Avatar(props: AvatarProps) {
       onClick={onClick}
     >
       <span className="avatar-shadow" />
-      <span className="avatar-canvas" data-ready={String(ready)}>
-        {shown.readyKey !== null && <Layers picture={picture} blinking={blinking} />}
+      <span ref={blinks} className="avatar-canvas" data-ready={String(ready)}>
+        {drawn && <Layers picture={picture} />}
       </span>
     </button>
   );

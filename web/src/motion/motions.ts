@@ -130,23 +130,19 @@ export const subwayWindowRush = evenly(
   [0, 1, 2, 3, 4, 5].map((step) => ({ "--subway-window-shift": `${-26 * step}px` })),
 );
 
-// The blink: 112 ms closed from 2.576 s into every 5.6 s, switched without a fade.
-function blink(shown: string, hidden: string): SteppedMotion {
-  return {
-    period: 5_600,
-    frames: [
-      { at: 0, style: { opacity: shown } },
-      { at: 2_576, style: { opacity: hidden } },
-      { at: 2_688, style: { opacity: shown } },
-    ],
-  };
-}
-
-/** The eyes layer of a blinking mascot. */
-export const openEyesBlink = blink("1", "0");
-
-/** The closed-eyes image over it. */
-export const closedEyesBlink = blink("0", "1");
+/**
+ * The blink: 112 ms closed from 2.576 s into every 5.6 s, switched without a fade. One motion on
+ * the avatar's canvas carries both eye layers' opacities, so open and closed change in one write
+ * and no frame shows neither.
+ */
+export const eyesBlink: SteppedMotion = {
+  period: 5_600,
+  frames: [
+    { at: 0, style: { "--open-eyes-opacity": "1", "--closed-eyes-opacity": "0" } },
+    { at: 2_576, style: { "--open-eyes-opacity": "0", "--closed-eyes-opacity": "1" } },
+    { at: 2_688, style: { "--open-eyes-opacity": "1", "--closed-eyes-opacity": "0" } },
+  ],
+};
 
 /** The record of the player: one full turn in 12 steps over 2.5 s. */
 export const spin = evenly(

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
-import { floaty, openEyesBlink, twinkle } from "./motions";
+import { floaty, eyesBlink, twinkle } from "./motions";
 import { frameAt, MotionTimer, untilNextFrame, type MotionClock } from "./steppedMotion";
 
 describe("the frame of a stepped motion", () => {
@@ -11,8 +11,8 @@ describe("the frame of a stepped motion", () => {
     ["the last step", floaty, 2_600, 7, 100],
     ["the next period", floaty, 2_700 + 700, 2, 312.5],
     ["ahead of its start (a negative delay)", floaty, -100, 7, 100],
-    ["frames of unequal length: the closed eyes", openEyesBlink, 2_600, 1, 88],
-    ["after the closed eyes", openEyesBlink, 2_688, 2, 2_912],
+    ["frames of unequal length: the closed eyes", eyesBlink, 2_600, 1, 88],
+    ["after the closed eyes", eyesBlink, 2_688, 2, 2_912],
   ])("at %s", (_name, motion, elapsed, frame, wait) => {
     expect(frameAt(motion, elapsed)).toBe(frame);
     expect(untilNextFrame(motion, elapsed)).toBeCloseTo(wait, 6);

@@ -10,7 +10,7 @@ import { defaultEquipment } from "../../src/avatar/equipment";
 import {
   alertBorderGlow,
   backgroundSparkle,
-  closedEyesBlink,
+  eyesBlink,
   floaty,
   liveBorderGlow,
   livePulse,
@@ -92,7 +92,7 @@ const scenes: [string, MotionState, [SteppedMotion, number][]][] = [
       [messageHop, 0],
       [messageNeon, 0],
       [backgroundSparkle, 0],
-      [closedEyesBlink, 0],
+      [eyesBlink, 0],
     ],
   ],
   [
