@@ -601,6 +601,49 @@ describe("the panel styles", () => {
     },
   ]);
 
+  it("draw the sticky note with its own stylesheet's values, whatever the page-wide rules", async () => {
+    const note = await widget({
+      storage: { [keys.memos]: JSON.stringify([memoRecord("memo-look", "노란 포스트잇", 1)]) },
+    });
+    await note.setViewportSize({ width: 300, height: 280 });
+    await note.goto(`${built.url}/?view=sticky&noteId=memo-look`);
+    await note.waitForSelector(".sticky-note textarea");
+    const expected: [string, string, string][] = [
+      [".sticky-note", "background-color", "rgb(255, 243, 180)"],
+      [".sticky-note", "grid-template-rows", "31px 23px 190px 22px"],
+      [".sticky-note", "padding-top", "5px"],
+      [".sticky-note", "border-top", "2px solid rgb(121, 91, 140)"],
+      [".sticky-note", "box-shadow", "rgba(255, 255, 255, 0.66) 0px 0px 0px 2px inset"],
+      [".sticky-note", "user-select", "none"],
+      [".sticky-header", "padding", "0px 4px 0px 8px"],
+      [".sticky-header", "font-size", "8px"],
+      [".sticky-header", "letter-spacing", "0.7px"],
+      [".sticky-header", "color", "rgb(112, 85, 128)"],
+      [".sticky-header", "border-bottom", "2px dashed rgba(104, 75, 121, 0.35)"],
+      [".sticky-header button", "width", "21px"],
+      [".sticky-header button", "height", "19px"],
+      [".sticky-color-picker", "padding", "3px 8px"],
+      [".sticky-color-picker button", "background-color", "rgb(255, 243, 161)"],
+      [".sticky-note textarea", "padding", "13px 10px"],
+      [".sticky-note textarea", "font-size", "13px"],
+      [".sticky-note textarea", "line-height", "20.15px"],
+      [".sticky-note textarea", "color", "rgb(88, 69, 103)"],
+      [".sticky-note textarea", "resize", "none"],
+      [".sticky-save-status", "font-size", "7px"],
+      [".sticky-resize", "width", "22px"],
+      [".sticky-resize", "cursor", "nwse-resize"],
+    ];
+    const actual = await Promise.all(
+      expected.map(async ([selector, property]) => [
+        selector,
+        property,
+        await style(note, selector, property),
+      ]),
+    );
+    expect(actual).toEqual(expected);
+    await screenshot(note, "web-sticky-note-look");
+  });
+
   it.each([
     ["other platforms", undefined, "0.56", "7px"],
     ["Windows", windowsAgent, "0.72", "10px"],
