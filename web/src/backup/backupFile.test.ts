@@ -1,7 +1,8 @@
+import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import { memoStorageKey, type Memo } from "../memos/memoStore";
+import { importedMemoId, memoStorageKey, sortMemos, type Memo } from "../memos/memoStore";
 import { MemoryStorage } from "../testing/fakeHost";
-import { todoStorageKey, type TodoItem } from "../todos/todoStore";
+import { sortTodos, todoStorageKey, type TodoItem } from "../todos/todoStore";
 import {
   applyBackup,
   backupFileName,
@@ -290,5 +291,78 @@ describe("importing a file", () => {
       "포스트잇에서 고친 글",
     );
     expect(result.lists.todos.find((entry) => entry.id === "mine")?.notifiedAt).toBe(7);
+  });
+});
+
+describe("reading back one's own export", () => {
+  const file = (text: string) => new Blob([text], { type: "application/json" });
+  const long = sortMemos([
+    memo("memo-long", 20, "긴".repeat(1_500)),
+    memo("memo_old-style", 15, "옛 ID"),
+    memo("memo-short", 10, "짧은 글"),
+  ]);
+  const longTodos = sortTodos([
+    { ...todo("todo-long", 500), title: "제".repeat(120) },
+    todo("t2", 9),
+  ]);
+
+  it.each(["merge", "replace"] as const)(
+    "changes nothing with %s, though the texts are over the limits",
+    async (mode) => {
+      const lists = { memos: long, todos: longTodos };
+      const storage = new MemoryStorage();
+      const text = buildBackupJson(lists.memos, lists.todos, exportedAt);
+      const result = await importBackup(file(text), mode, () => lists, storage);
+      expect(result.lists).toEqual(lists);
+      expect(JSON.parse(storage.getItem(memoStorageKey) ?? "[]")).toEqual(lists.memos);
+      expect(result.message).toBe(
+        `3개 메모와 2개 할 일을 ${mode === "merge" ? "병합" : "교체"}했어요.`,
+      );
+    },
+  );
+
+  it("cuts an over-long text the current lists do not hold", async () => {
+    const lists = { memos: [memo("memo-long", 20, "짧게 고친 글")], todos: [] };
+    const text = buildBackupJson([memo("memo-long", 30, "긴".repeat(1_500))], [], exportedAt);
+    const result = await importBackup(file(text), "merge", () => lists, new MemoryStorage());
+    expect(result.lists.memos.map((entry) => entry.text)).toEqual(["긴".repeat(1_000)]);
+  });
+
+  it("finds a re-ided memo again, so three merges of the same file leave one copy", async () => {
+    let lists = { memos: [memo("mine", 5)], todos: [] as TodoItem[] };
+    const text = buildBackupJson([memo("메모 하나", 3, "옮겨 온 글")], [], exportedAt);
+    for (let round = 0; round < 3; round += 1) {
+      const held = lists;
+      ({ lists } = await importBackup(file(text), "merge", () => held, new MemoryStorage()));
+    }
+    expect(lists.memos.map((entry) => [entry.id, entry.text])).toEqual([
+      ["mine", "mine"],
+      [importedMemoId("메모 하나"), "옮겨 온 글"],
+    ]);
+    expect(importedMemoId("메모 하나")).toMatch(/^[a-z0-9-]{1,64}$/);
+    expect(importedMemoId("메모 둘")).not.toBe(importedMemoId("메모 하나"));
+  });
+
+  it("changes nothing for any memo list, whatever its ids and text lengths", () => {
+    const memoArb = fc.record({
+      id: fc.oneof(fc.string({ maxLength: 70 }), fc.stringMatching(/^[a-z0-9-]{1,64}$/)),
+      text: fc.oneof(fc.string({ maxLength: 20 }), fc.string({ minLength: 995, maxLength: 1_100 })),
+      color: fc.constantFrom("yellow", "pink", "mint", "lavender"),
+      pinned: fc.boolean(),
+      createdAt: fc.integer({ min: 0, max: 2 ** 42 }),
+      updatedAt: fc.integer({ min: 0, max: 2 ** 42 }),
+    });
+    fc.assert(
+      fc.property(fc.uniqueArray(memoArb, { selector: (m) => m.id, maxLength: 8 }), (list) => {
+        const current = sortMemos(list);
+        const parsed = parseBackup(buildBackupJson(current, [], exportedAt));
+        expect(parsed.ok).toBe(true);
+        if (!parsed.ok) return;
+        expect(applyBackup({ memos: current, todos: [] }, parsed.backup, "merge").memos).toEqual(
+          current,
+        );
+      }),
+      { numRuns: 60 },
+    );
   });
 });

@@ -1,4 +1,5 @@
 import {
+  fitImportedMemos,
   isFields,
   mergeMemos,
   notMemoBackupText,
@@ -8,6 +9,7 @@ import {
   type Memo,
 } from "../memos/memoStore";
 import {
+  fitImportedTodos,
   mergeTodos,
   notTodoBackupText,
   parseTodoList,
@@ -89,17 +91,20 @@ export function parseBackup(text: string, now: number = Date.now()): ParsedBacku
   };
 }
 
-/** The lists after the import: the file's alone ("replace"), or merged by id ("merge"). */
+/**
+ * The lists after the import: the file's alone ("replace"), or merged by id ("merge"). The file's
+ * records are first fitted to what the pad and the editor keep (`fitImportedMemos`,
+ * `fitImportedTodos`), which leaves what the current lists already hold as it stands.
+ */
 export function applyBackup(
   current: BackupLists,
   backup: BackupFile,
   mode: BackupMode | string,
 ): BackupLists {
-  if (mode === "replace") return { memos: sortMemos(backup.memos), todos: sortTodos(backup.todos) };
-  return {
-    memos: mergeMemos(current.memos, backup.memos),
-    todos: mergeTodos(current.todos, backup.todos),
-  };
+  const memos = fitImportedMemos(backup.memos, current.memos);
+  const todos = fitImportedTodos(backup.todos, current.todos);
+  if (mode === "replace") return { memos: sortMemos(memos), todos: sortTodos(todos) };
+  return { memos: mergeMemos(current.memos, memos), todos: mergeTodos(current.todos, todos) };
 }
 
 export function importResultText(backup: BackupFile, mode: BackupMode | string): string {

@@ -253,24 +253,8 @@ export function isStickyNoteId(id: string): boolean {
   return stickyNoteIdPattern.test(id);
 }
 
-/**
- * An imported memo as the pad would have made it: the text cut to the limit (never inside a
- * character), and a new id when the host would refuse its own for a sticky note.
- */
-function asStoreMemo(memo: Memo, newId: () => string): Memo {
-  return {
-    ...memo,
-    id: isStickyNoteId(memo.id) ? memo.id : newId(),
-    text: cutText(memo.text, memoTextLimit),
-  };
-}
-
 /** An imported memo list, whole, or the reason it cannot be taken. */
-export function parseMemoList(
-  input: unknown,
-  now: number = Date.now(),
-  newId: () => string = () => createId("memo"),
-): ListImport<Memo> {
+export function parseMemoList(input: unknown, now: number = Date.now()): ListImport<Memo> {
   const parsed = parseJsonInput(input);
   if (!parsed.ok) return { ok: false, error: unreadableJsonText };
   const entries = importedEntries(parsed.value, "pomizell-memos", "notes");
@@ -281,8 +265,50 @@ export function parseMemoList(
     invalidMemoEntrySuffix,
     duplicateMemoIdText,
   );
-  if (!imported.ok) return imported;
-  return { ok: true, list: imported.list.map((memo) => asStoreMemo(memo, newId)) };
+  return imported;
+}
+
+/** FNV-1a over the text's UTF-8 bytes, 64 bits as 16 hexadecimal digits. */
+function fnv1a64(text: string): string {
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of new TextEncoder().encode(text)) {
+    hash = ((hash ^ BigInt(byte)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  }
+  return hash.toString(16).padStart(16, "0");
+}
+
+/**
+ * The id an imported memo takes when the host would refuse its own for a sticky note. It follows
+ * from the original id alone, so importing the same file again finds the memo it made before.
+ */
+export function importedMemoId(originalId: string): string {
+  return `memo-import-${fnv1a64(originalId)}`;
+}
+
+/**
+ * Imported memos as the pad would have made them, against the current list: an id the host
+ * would refuse becomes `importedMemoId` (unless the current list holds that very id), and a text
+ * over the limit is cut (never inside a character) unless the current memo of that id holds the
+ * same text, so that reading back one's own export changes nothing.
+ */
+export function fitImportedMemos(
+  imported: readonly Memo[],
+  current: readonly Memo[],
+  newId: () => string = () => createId("memo"),
+): Memo[] {
+  const currentById = new Map(current.map((memo) => [memo.id, memo]));
+  const taken = new Set(imported.map((memo) => memo.id));
+  return imported.map((memo) => {
+    let id = memo.id;
+    if (!isStickyNoteId(id) && !currentById.has(id)) {
+      id = importedMemoId(memo.id);
+      // Only a file made to collide names a derived id itself: such a memo gets a fresh one.
+      if (taken.has(id)) id = newId();
+      taken.add(id);
+    }
+    const kept = currentById.get(id)?.text === memo.text;
+    return { ...memo, id, text: kept ? memo.text : cutText(memo.text, memoTextLimit) };
+  });
 }
 
 /** Current and imported records by id: the larger `updatedAt` wins, the imported one on a tie. */

@@ -277,11 +277,22 @@ export function parseTodoList(input: unknown, now: number = Date.now()): ListImp
     invalidTodoEntrySuffix,
     duplicateTodoIdText,
   );
-  if (!imported.ok) return imported;
-  // Titles as the editor keeps them, cut to the limit but never inside a character.
-  const list = imported.list.map((todo) => ({
+  return imported;
+}
+
+/**
+ * Imported to-dos as the editor keeps them, against the current list: a title over the limit is
+ * cut (never inside a character) unless the current to-do of that id holds the same title, so
+ * that reading back one's own export changes nothing.
+ */
+export function fitImportedTodos(
+  imported: readonly TodoItem[],
+  current: readonly TodoItem[],
+): TodoItem[] {
+  const currentTitles = new Map(current.map((todo) => [todo.id, todo.title]));
+  return imported.map((todo) => ({
     ...todo,
-    title: cutText(todo.title, todoTitleLimit),
+    title:
+      currentTitles.get(todo.id) === todo.title ? todo.title : cutText(todo.title, todoTitleLimit),
   }));
-  return { ok: true, list };
 }
