@@ -11,10 +11,15 @@ import { Stage } from "../widget/Stage";
 import { TitleBar } from "../widget/TitleBar";
 import { useDesktopWidget } from "../widget/useDesktopWidget";
 
-/** The main widget: the mascot on its stage, the bubble, the panels and the dock. */
+/**
+ * The main widget: the mascot on its stage, the bubble, the panels and the dock. Each visible part
+ * sits in a boundary of its own, so a fault in one leaves the others drawn; the part is tried
+ * again when its data changes.
+ */
 export function DesktopWidget() {
   const widget = useDesktopWidget();
   const { settings, mascot, age } = widget;
+  const bubbleKey = JSON.stringify(widget.bubble);
   return (
     <ReducedMotion.Provider value={settings.reducedMotion}>
       <main
@@ -24,19 +29,29 @@ export function DesktopWidget() {
         data-ui-scale={String(settings.uiScale)}
         data-page-visible={widget.pageVisible}
       >
-        <TitleBar
-          settings={settings}
-          onOpacity={(opacity) => widget.updateSettings({ opacity })}
-          onAlwaysOnTop={(enabled) => void widget.setAlwaysOnTop(enabled)}
-          onHide={widget.hideWindow}
-        />
+        <ErrorBoundary part="title bar" resetKeys={[settings]}>
+          <TitleBar
+            settings={settings}
+            onOpacity={(opacity) => widget.updateSettings({ opacity })}
+            onAlwaysOnTop={(enabled) => void widget.setAlwaysOnTop(enabled)}
+            onHide={widget.hideWindow}
+          />
+        </ErrorBoundary>
         <div className="bubble-space">
-          <SpeechBubble message={widget.bubble} onActivate={widget.activateBubble} />
+          <ErrorBoundary part="bubble" resetKeys={[bubbleKey]}>
+            <SpeechBubble message={widget.bubble} onActivate={widget.activateBubble} />
+          </ErrorBoundary>
         </div>
-        <ErrorBoundary part="stage">
+        <ErrorBoundary
+          part="stage"
+          resetKeys={[widget.unread, widget.hasUnreadReply, widget.openPanel]}
+        >
           <Stage
             scene={
-              <ErrorBoundary part="scene" resetKey={mascot.backgroundCatalogue}>
+              <ErrorBoundary
+                part="scene"
+                resetKeys={[mascot.backgroundCatalogue, mascot.backgroundId]}
+              >
                 <SceneBackground
                   backgroundId={mascot.backgroundId}
                   catalog={mascot.backgroundCatalogue}
@@ -47,7 +62,16 @@ export function DesktopWidget() {
             avatar={
               mascot.catalogueReady &&
               age !== null && (
-                <ErrorBoundary part="avatar" resetKey={mascot.catalogue}>
+                <ErrorBoundary
+                  part="avatar"
+                  resetKeys={[
+                    mascot.catalogue,
+                    mascot.equipment,
+                    age,
+                    widget.expression,
+                    widget.overlay,
+                  ]}
+                >
                   <Avatar
                     equipped={mascot.equipment}
                     assets={mascot.catalogue.assets}
@@ -69,8 +93,12 @@ export function DesktopWidget() {
           />
         </ErrorBoundary>
         <PanelSlot open={widget.openPanel} panels={widget.panels} onClose={widget.closePanel} />
-        <Dock open={widget.openPanel} onLaunch={widget.launchGame} onToggle={widget.toggle} />
-        <ResizeGrip onStart={widget.startResize} />
+        <ErrorBoundary part="dock" resetKeys={[widget.openPanel]}>
+          <Dock open={widget.openPanel} onLaunch={widget.launchGame} onToggle={widget.toggle} />
+        </ErrorBoundary>
+        <ErrorBoundary part="resize grip">
+          <ResizeGrip onStart={widget.startResize} />
+        </ErrorBoundary>
       </main>
     </ReducedMotion.Provider>
   );

@@ -3,22 +3,31 @@ import { Component, type ErrorInfo, type ReactNode } from "react";
 export interface ErrorBoundaryProps {
   /** Names the part in the log. */
   part: string;
-  /** A new value tries the part again (for example a new catalogue). */
-  resetKey?: unknown;
+  /** The part's data: when any of them changes (compared one by one), the part is tried again. */
+  resetKeys?: readonly unknown[];
   children?: ReactNode;
 }
 
 interface ErrorBoundaryState {
   failed: boolean;
-  resetKey: unknown;
+  resetKeys: readonly unknown[];
+}
+
+const noKeys: readonly unknown[] = [];
+
+function sameKeys(a: readonly unknown[], b: readonly unknown[]): boolean {
+  return a.length === b.length && a.every((key, index) => Object.is(key, b[index]));
 }
 
 /**
  * Keeps an error of one part of the widget inside it: the part draws nothing, the rest of the
- * widget stays, and the error goes to the log. The part is drawn again when `resetKey` changes.
+ * widget stays, and the error goes to the log. The part is drawn again when its data changes.
  */
 export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundaryState> {
-  override state: ErrorBoundaryState = { failed: false, resetKey: this.props.resetKey };
+  override state: ErrorBoundaryState = {
+    failed: false,
+    resetKeys: this.props.resetKeys ?? noKeys,
+  };
 
   static getDerivedStateFromError(): Partial<ErrorBoundaryState> {
     return { failed: true };
@@ -28,9 +37,8 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
     props: ErrorBoundaryProps,
     state: ErrorBoundaryState,
   ): Partial<ErrorBoundaryState> | null {
-    return Object.is(props.resetKey, state.resetKey)
-      ? null
-      : { failed: false, resetKey: props.resetKey };
+    const resetKeys = props.resetKeys ?? noKeys;
+    return sameKeys(resetKeys, state.resetKeys) ? null : { failed: false, resetKeys };
   }
 
   override componentDidCatch(error: unknown, info: ErrorInfo): void {

@@ -48,11 +48,14 @@ export function PanelSlot({ open, panels, onClose }: PanelSlotProps) {
               onClick={onClose}
             />
           )}
-          <ErrorBoundary part="music panel">
+          <ErrorBoundary part="music panel" resetKeys={[open === "playlist", panels.settings]}>
             <MusicPanel onClose={onClose} visible={open === "playlist"} />
           </ErrorBoundary>
           {Body && (
-            <ErrorBoundary part={`${open} panel`} resetKey={open}>
+            <ErrorBoundary
+              part={`${open} panel`}
+              resetKeys={[open, panels.lists, panels.alerts, panels.settings]}
+            >
               <Body onClose={onClose} />
             </ErrorBoundary>
           )}
