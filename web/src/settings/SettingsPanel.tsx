@@ -14,6 +14,8 @@ export interface SettingsPanelProps {
   updateLabel: string;
   /** The host's text when the protected store refused the access code, else null. */
   accessCodeFailure?: string | null;
+  /** The host's text when start at login could not be switched, else null. */
+  autostartFailure?: string | null;
   onChange(patch: Partial<Settings>): void;
   onAutostart(enabled: boolean): void | Promise<void>;
   onAlwaysOnTop(enabled: boolean): void | Promise<void>;
@@ -43,6 +45,8 @@ function SettingRow(props: {
   on: boolean;
   toggleName: string;
   className?: string;
+  /** Why the switch could not be set, shown under its note. */
+  failure?: string | null;
   onToggle(): void;
 }) {
   return (
@@ -50,6 +54,11 @@ function SettingRow(props: {
       <div>
         <strong>{props.title}</strong>
         <small>{props.note}</small>
+        {props.failure && (
+          <small className="setting-failure" role="alert">
+            {props.failure}
+          </small>
+        )}
       </div>
       <PixelToggle on={props.on} name={props.toggleName} onToggle={props.onToggle} />
     </div>
@@ -143,6 +152,7 @@ export function SettingsPanel(props: SettingsPanelProps) {
         note="컴퓨터를 켜면 포미도 함께 일어나요"
         on={settings.autostart}
         toggleName="로그인 시 자동 실행"
+        failure={props.autostartFailure}
         onToggle={() => void props.onAutostart(!settings.autostart)}
       />
       <SettingRow

@@ -17,12 +17,16 @@ function recordingTargets() {
     granted: [] as boolean[],
     bubbles: [] as BubbleMessage[],
   };
+  // The start-at-login switch's failure texts, apart from what the operations change.
+  const autostartFailures: (string | null)[] = [];
   return {
     seen,
+    autostartFailures,
     targets: {
       updateSettings: (patch: Partial<Settings>) => seen.patches.push(patch),
       setPermissionGranted: (granted: boolean) => seen.granted.push(granted),
       showTransientBubble: (message: BubbleMessage) => seen.bubbles.push(message),
+      setAutostartFailure: (text: string | null) => autostartFailures.push(text),
     },
   };
 }
@@ -44,19 +48,35 @@ describe("setAutostart", () => {
     [false, "shell:autostart/disable", "자동 실행을 꼐어. 필요할 때 불러줘!"],
   ])("%s calls %s, stores the field and says so", async (enabled, command, text) => {
     host = installFakeHost();
-    const { seen, targets } = recordingTargets();
+    const { seen, autostartFailures, targets } = recordingTargets();
     await setAutostart(enabled, targets);
     expect(host.calls.map((call) => call.command)).toEqual([command]);
     expect(seen.patches).toEqual([{ autostart: enabled }]);
     expect(seen.bubbles).toEqual([{ id: `autostart-${enabled}`, text, tone: "mint" }]);
+    expect(autostartFailures).toEqual([null]);
   });
 
-  it("changes nothing and says nothing when the facility refuses", async () => {
+  it.each([
+    [true, "shell:autostart/enable"],
+    [false, "shell:autostart/disable"],
+  ])(
+    "%s: a refusal of %s changes no setting, shows no bubble and names the host's reason",
+    async (enabled, command) => {
+      host = installFakeHost();
+      host.answer(command, refuse("설정 폴더를 만들지 못해서 자동 실행을 켜지 못했어요."));
+      const { seen, autostartFailures, targets } = recordingTargets();
+      await setAutostart(enabled, targets);
+      expect(seen).toEqual({ patches: [], granted: [], bubbles: [] });
+      expect(autostartFailures).toEqual(["설정 폴더를 만들지 못해서 자동 실행을 켜지 못했어요."]);
+    },
+  );
+
+  it("a refusal without a text still says that the switch did not change", async () => {
     host = installFakeHost();
-    host.answer("shell:autostart/enable", refuse("자동 실행을 켜지 못했어요."));
-    const { seen, targets } = recordingTargets();
+    host.answer("shell:autostart/enable", refuse(""));
+    const { autostartFailures, targets } = recordingTargets();
     await setAutostart(true, targets);
-    expect(seen).toEqual({ patches: [], granted: [], bubbles: [] });
+    expect(autostartFailures).toEqual(["로그인 시 자동 실행을 바꾸지 못했어요."]);
   });
 });
 

@@ -19,26 +19,40 @@ export interface SwitchTargets {
   updateSettings(patch: Partial<Settings>): void;
   setPermissionGranted(granted: boolean): void;
   showTransientBubble(message: BubbleMessage): void;
+  /** The host's text when the start-at-login switch could not be set; null once it was. */
+  setAutostartFailure(text: string | null): void;
 }
 
 export const testNotificationTitle = "포미젤 알림 준비 완료!";
 export const testNotificationBody = "이제 새 소식을 Windows 알림으로 전해줄게요.";
 
-/** Switches start at login through the facility; a refusal changes nothing and says nothing. */
+/**
+ * Switches start at login through the facility. A refusal changes no setting and shows no bubble;
+ * the switch shows the host's reason instead.
+ */
 export async function setAutostart(enabled: boolean, targets: SwitchTargets): Promise<void> {
   if (hasHost()) {
     try {
       await (enabled ? enableAutostart() : disableAutostart());
-    } catch {
+    } catch (error) {
+      targets.setAutostartFailure(failureText(error));
       return;
     }
   }
+  targets.setAutostartFailure(null);
   targets.updateSettings({ autostart: enabled });
   targets.showTransientBubble({
     id: `autostart-${enabled}`,
     text: enabled ? "다음 로그인에도 내가 먼저 기다릴게!" : "자동 실행을 꼐어. 필요할 때 불러줘!",
     tone: "mint",
   });
+}
+
+const autostartFailedText = "로그인 시 자동 실행을 바꾸지 못했어요.";
+
+function failureText(error: unknown): string {
+  if (error instanceof Error && error.message !== "") return error.message;
+  return autostartFailedText;
 }
 
 async function sendTestNotification(now: number): Promise<boolean> {

@@ -5,6 +5,8 @@ import { checkSwitchesAtStart, setAutostart, setNotifications } from "./settings
 
 export interface SettingsSwitches {
   permissionGranted: boolean;
+  /** The host's text when start at login could not be switched, else null. */
+  autostartFailure: string | null;
   setAutostart(enabled: boolean): Promise<void>;
   setNotifications(enabled: boolean): Promise<void>;
 }
@@ -18,6 +20,7 @@ export function useSettingsSwitches(
   showTransientBubble: (message: BubbleMessage) => void,
 ): SettingsSwitches {
   const [permissionGranted, setPermissionGranted] = useState(false);
+  const [autostartFailure, setAutostartFailure] = useState<string | null>(null);
   const latest = useRef({ updateSettings, showTransientBubble });
   useLayoutEffect(() => {
     latest.current = { updateSettings, showTransientBubble };
@@ -28,6 +31,7 @@ export function useSettingsSwitches(
       updateSettings: (patch: Partial<Settings>) => latest.current.updateSettings(patch),
       showTransientBubble: (message: BubbleMessage) => latest.current.showTransientBubble(message),
       setPermissionGranted,
+      setAutostartFailure,
     }),
     [],
   );
@@ -42,6 +46,7 @@ export function useSettingsSwitches(
 
   return {
     permissionGranted,
+    autostartFailure,
     setAutostart: useCallback((enabled: boolean) => setAutostart(enabled, targets), [targets]),
     setNotifications: useCallback(
       (enabled: boolean) => setNotifications(enabled, targets),

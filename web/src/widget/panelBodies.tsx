@@ -84,6 +84,7 @@ export const SettingsPanelBody = memo(function SettingsPanelBody({ onClose }: Pa
     <SettingsPanel
       settings={panel.settings}
       permissionGranted={panel.permissionGranted}
+      autostartFailure={panel.autostartFailure}
       lastSyncAt={panel.lastSyncAt}
       updateLabel={panel.updateLabel}
       accessCodeFailure={panel.accessCodeFailure}

@@ -42,6 +42,8 @@ export interface PanelSettings {
   setAutostart: (enabled: boolean) => Promise<void>;
   setNotifications: (enabled: boolean) => Promise<void>;
   permissionGranted: boolean;
+  /** The host's text when start at login could not be switched, else null. */
+  autostartFailure: string | null;
   lastSyncAt: number | null;
   updateLabel: string;
   /** The host's text when the protected store refused the access code, else null. */

@@ -108,10 +108,8 @@ export function useDesktopWidget() {
     onLastSync: (time) => setLastSyncAt(syncTime(time)),
   });
   const { alerts, updateAlerts, updateTodos } = sync;
-  const { permissionGranted, setAutostart, setNotifications } = useSettingsSwitches(
-    updateSettings,
-    showTransientBubble,
-  );
+  const { permissionGranted, autostartFailure, setAutostart, setNotifications } =
+    useSettingsSwitches(updateSettings, showTransientBubble);
 
   const settingsRef = useLatest(settings);
   const alertsRef = useLatest(alerts);
@@ -284,6 +282,7 @@ export function useDesktopWidget() {
       setAutostart,
       setNotifications,
       permissionGranted,
+      autostartFailure,
       lastSyncAt,
       updateLabel,
       accessCodeFailure,
@@ -295,6 +294,7 @@ export function useDesktopWidget() {
       setAutostart,
       setNotifications,
       permissionGranted,
+      autostartFailure,
       lastSyncAt,
       updateLabel,
       accessCodeFailure,
