@@ -50,8 +50,11 @@ function isNonBlankTextWithin(value: unknown, maxLength: number): value is strin
   return isTextWithin(value, maxLength) && hasVisibleCharacter(value);
 }
 
+/** The latest time a `Date` can hold: a later one gives an invalid date, which cannot be shown. */
+export const latestTime = 8.64e15;
+
 export function isTimestamp(value: unknown): value is number {
-  return typeof value === "number" && Number.isFinite(value) && value >= 0;
+  return typeof value === "number" && value >= 0 && value <= latestTime;
 }
 
 export function isAlertKind(value: unknown): value is AlertKind {

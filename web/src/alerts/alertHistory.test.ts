@@ -104,7 +104,7 @@ describe("pruneAlerts", () => {
     expect(pruneAlerts([alert({ createdAt })], now)).toHaveLength(count);
   });
 
-  it("orders an alert dated after now as made now, keeping its own time", () => {
+  it("keeps an alert dated after now as made now, in its place among those made now", () => {
     const list = [
       alert({ id: "older", createdAt: now - 10 }),
       alert({ id: "made-now", createdAt: now }),
@@ -113,7 +113,7 @@ describe("pruneAlerts", () => {
     ];
     const kept = pruneAlerts(list, now);
     expect(kept.map((entry) => entry.id)).toEqual(["made-now", "ahead", "newer-ahead", "older"]);
-    expect(kept.find((entry) => entry.id === "ahead")?.createdAt).toBe(now + 3 * 3_600_000);
+    expect(kept.map((entry) => entry.createdAt)).toEqual([now, now, now, now - 10]);
   });
 
   it.each([
@@ -134,11 +134,25 @@ describe("pruneAlerts", () => {
     expect(later.map((entry) => entry.id).sort()).toEqual(["before", "next", "todo-while-ahead"]);
   });
 
-  it("drops an alert dated after now only once it is older than seven days by the clock", () => {
-    const ahead = alert({ id: "ahead", createdAt: now + 86_400_000 });
-    expect(pruneAlerts([ahead], now + 86_400_000 + alertRetentionMs)).toHaveLength(1);
-    expect(pruneAlerts([ahead], now + 86_400_000 + alertRetentionMs + 1)).toHaveLength(0);
-  });
+  it.each([
+    ["a year ahead", now + 365 * 86_400_000, true],
+    ["at the latest time a date holds", 8.64e15, true],
+    ["past the latest time a date holds", 8.64e15 + 1, false],
+  ])(
+    "keeps a stored alert dated %s seven days from when it was first read, or drops it",
+    (_name, createdAt, kept) => {
+      const storage = new MemoryStorage();
+      const stored = [alert({ id: "ahead", createdAt }), alert({ id: "here", createdAt: now - 1 })];
+      storage.setItem(alertHistoryStorageKey, JSON.stringify({ version: 1, alerts: stored }));
+      const firstRead = loadAlertHistory(storage, now);
+      expect(firstRead.map((entry) => entry.id)).toEqual(kept ? ["ahead", "here"] : ["here"]);
+      // The write after a read stores the time it was first seen.
+      expect(saveAlertHistory(firstRead, storage, now)).toBe(true);
+      const ids = (at: number) => loadAlertHistory(storage, at).map((entry) => entry.id);
+      expect(ids(now + alertRetentionMs)).toEqual(kept ? ["ahead"] : []);
+      expect(ids(now + alertRetentionMs + 1)).toEqual([]);
+    },
+  );
 
   it("keeps the newest 100, newest first, one per id", () => {
     const many = Array.from({ length: 101 }, (_, i) =>

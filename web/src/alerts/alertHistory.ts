@@ -13,11 +13,13 @@ function historyLimit(limit: number): number {
 }
 
 /**
- * When an alert counts as made. One dated after now (the clock was set back since) counts as
- * made now, so a clock that jumps back never deletes the alerts it made meanwhile.
+ * An alert dated after now (the clock was set back since, or a future date came in) counts as
+ * made now, the moment it was first seen: it is kept with that time, so the next write stores it
+ * and it leaves the history seven days later, not seven days after its own date. A clock that
+ * jumps back thus never deletes the alerts made meanwhile, and one set far ahead holds none long.
  */
-function ageTime(alert: Alert, now: number): number {
-  return Math.min(alert.createdAt, now);
+function seenBy(alert: Alert, now: number): Alert {
+  return alert.createdAt > now ? { ...alert, createdAt: now } : alert;
 }
 
 /** The valid alerts of the last seven days, newest first, one per id, at most `limit`. */
@@ -30,8 +32,9 @@ export function pruneAlerts(
   const seen = new Set<string>();
   return list
     .filter(isValidAlert)
-    .filter((alert) => ageTime(alert, now) >= cutOff)
-    .sort((a, b) => ageTime(b, now) - ageTime(a, now))
+    .map((alert) => seenBy(alert, now))
+    .filter((alert) => alert.createdAt >= cutOff)
+    .sort((a, b) => b.createdAt - a.createdAt)
     .filter((alert) => {
       if (seen.has(alert.id)) return false;
       seen.add(alert.id);
@@ -60,7 +63,7 @@ export function tryAddAlert(
     return { alerts: pruned, kept: false };
   }
   const alerts = pruneAlerts([candidate, ...pruned], now);
-  return { alerts, kept: alerts.includes(candidate) };
+  return { alerts, kept: alerts.some((entry) => entry.id === candidate.id) };
 }
 
 export function addAlert(

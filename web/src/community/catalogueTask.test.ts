@@ -1,5 +1,9 @@
 import { describe, expect, it } from "vitest";
+import { alertRetentionMs, pruneAlerts } from "../alerts/alertHistory";
 import type { AvatarCatalogue } from "../avatar/catalogue";
+import { defaultSettings } from "../settings/settings";
+import { createAlertHistoryCell, recordAlert } from "../sync/recordAlert";
+import { MemoryStorage } from "../testing/fakeHost";
 import { runCatalogueTask } from "./catalogueTask";
 import type { CommunityMemory } from "./recording";
 import { recordingDoors } from "./testDoors";
@@ -23,7 +27,6 @@ function run(answer: AvatarCatalogue | Error, memory: CommunityMemory = {}, shop
     isLive: () => true,
     setCatalogue: (given) => void lists.push(given),
     shopCategoryOn: () => shopOn,
-    now: () => now,
   });
   return { pass, recording, lists };
 }
@@ -44,7 +47,7 @@ describe("a pass of the catalogue poll", () => {
     expect(recording.memory().seenShopUpdateIds).toEqual(["outfit:a"]);
   });
 
-  it("records one alert per category with the newest item's time brought into the window", async () => {
+  it("records one alert per category at the newest item's publication time", async () => {
     const answer = catalogue([outfit("a", now - day), outfit("b", now + day)]);
     const { pass, recording } = run(answer, { seenShopUpdateIds: [] });
     await pass;
@@ -55,7 +58,7 @@ describe("a pass of the catalogue poll", () => {
           kind: "shop_item",
           title: "신상 아이템(의상)이 업데이트 됐어요!",
           body: "b 외 1개",
-          createdAt: now,
+          createdAt: now + day,
           action: { type: "open-url", url: expect.stringMatching(/\/pomizell$/) },
         },
         category: "shop",
@@ -84,4 +87,39 @@ describe("a pass of the catalogue poll", () => {
     await expect(pass).rejects.toThrow();
     expect(lists).toEqual([]);
   });
+
+  it.each([
+    ["seven days and a millisecond ago", now - alertRetentionMs - 1],
+    ["thirty days ago", now - 30 * day],
+    ["a year ahead", now + 365 * day],
+  ])(
+    "keeps and notifies a new item published %s for seven days, with a clock that ticks at every reading",
+    async (_name, publishedAt) => {
+      const clock = { now };
+      const ticking = () => (clock.now += 1);
+      const history = createAlertHistoryCell(new MemoryStorage(), ticking);
+      const notified: string[] = [];
+      const recorder = {
+        settings: defaultSettings,
+        history,
+        notify: (_title: string, _body: string, _allowed: boolean, id: string) =>
+          void notified.push(id),
+        now: ticking,
+      };
+      await runCatalogueTask({
+        ...recordingDoors({ seenShopUpdateIds: [] }),
+        recordAlert: (alert, category, texts) =>
+          void recordAlert(recorder, { alert, category, texts }),
+        fetchAvatarCatalogue: async () => catalogue([outfit("old", publishedAt)]),
+        isLive: () => true,
+        setCatalogue: () => undefined,
+        shopCategoryOn: () => true,
+      });
+      expect(notified).toEqual(["shop-outfit:old"]);
+      const recordedAt = history.get()[0]?.createdAt ?? Number.NaN;
+      expect(recordedAt).toBeGreaterThan(now);
+      expect(pruneAlerts(history.get(), recordedAt + alertRetentionMs)).toHaveLength(1);
+      expect(pruneAlerts(history.get(), recordedAt + alertRetentionMs + 1)).toEqual([]);
+    },
+  );
 });

@@ -1,13 +1,7 @@
 import { serverOrigin } from "../config/serverOrigin";
 import type { AvatarCatalogue } from "../avatar/catalogue";
 import type { MemoryDoors, RecordAlert } from "./recording";
-import {
-  diffShopUpdates,
-  listShopItems,
-  shopAlertTime,
-  shopUpdateBody,
-  shopUpdateTitle,
-} from "./shopUpdates";
+import { diffShopUpdates, listShopItems, shopUpdateBody, shopUpdateTitle } from "./shopUpdates";
 
 export interface CatalogueDoors extends MemoryDoors {
   fetchAvatarCatalogue(): Promise<AvatarCatalogue>;
@@ -17,7 +11,6 @@ export interface CatalogueDoors extends MemoryDoors {
   setCatalogue(catalogue: AvatarCatalogue): void;
   shopCategoryOn(): boolean;
   recordAlert: RecordAlert;
-  now(): number;
 }
 
 /** One pass of the catalogue poll: the lists for the mascot and the alerts for new shop items. */
@@ -29,7 +22,8 @@ export async function runCatalogueTask(doors: CatalogueDoors): Promise<void> {
   const items = listShopItems(answer);
   const diff = diffShopUpdates(items, doors.memory().seenShopUpdateIds, doors.shopCategoryOn());
   if (diff.changed) doors.updateRuntimeMemory({ seenShopUpdateIds: diff.nextSeenIds });
-  const now = doors.now();
+  // The item's publication time goes in as it is: the recording step brings it into the history's
+  // window against the same clock reading it prunes with.
   for (const group of diff.groups) {
     const title = shopUpdateTitle(group.category);
     const body = shopUpdateBody(group);
@@ -39,7 +33,7 @@ export async function runCatalogueTask(doors: CatalogueDoors): Promise<void> {
         kind: "shop_item",
         title,
         body,
-        createdAt: shopAlertTime(group.latest.publishedAt, now),
+        createdAt: group.latest.publishedAt,
         action: { type: "open-url", url: `${serverOrigin}/pomizell` },
       },
       "shop",

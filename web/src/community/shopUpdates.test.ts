@@ -4,13 +4,10 @@ import {
   groupNewShopItems,
   listShopItems,
   mergeSeenShopIds,
-  shopAlertTime,
   shopUpdateBody,
   shopUpdateTitle,
   type ShopItem,
 } from "./shopUpdates";
-
-const day = 86_400_000;
 
 const asset = (id: string, category: string, publishedAt: number, name = id) => ({
   id,
@@ -140,12 +137,4 @@ describe("new shop items", () => {
       expect(shopUpdateTitle(category)).toBe(`신상 아이템(${category})이 업데이트 됐어요!`);
     },
   );
-
-  it.each([
-    ["a publication in the future", 100 * day + 5, 100 * day],
-    ["one older than seven days", 10 * day, 93 * day],
-    ["one within the window", 99 * day, 99 * day],
-  ])("brings %s into the history's window", (_name, publishedAt, createdAt) => {
-    expect(shopAlertTime(publishedAt, 100 * day)).toBe(createdAt);
-  });
 });

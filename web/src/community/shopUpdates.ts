@@ -1,5 +1,3 @@
-import { alertRetentionMs } from "../alerts/alertHistory";
-
 // New items of the avatar shop: the items of the catalogue, which of them were seen already, and
 // the alerts for the new ones, one per category.
 
@@ -122,12 +120,4 @@ export function shopUpdateTitle(category: string): string {
 export function shopUpdateBody(group: ShopUpdateGroup): string {
   const name = group.latest.displayName;
   return group.itemCount === 1 ? name : `${name} 외 ${group.itemCount - 1}개`;
-}
-
-/**
- * A shop alert's time: the latest item's publication, which may lie in the future or before the
- * history's seven days; it is brought into that window so the history keeps the alert.
- */
-export function shopAlertTime(publishedAt: number, now: number): number {
-  return Math.min(now, Math.max(now - alertRetentionMs, publishedAt));
 }

@@ -1,15 +1,17 @@
-import { isTodoDue, type TodoItem } from "../todos/todoStore";
+import { isTodoDue, markTodoNotified, type TodoItem } from "../todos/todoStore";
 import type { RuleAlert } from "./recordAlert";
 
 const todoAlertTitle = "포미젤 할 일 알림";
 
-/** The to-do whose reminder is due with the earliest due time (the first of equals), or none. */
-export function firstDueTodo(todos: readonly TodoItem[], now: number): TodoItem | null {
-  let first: TodoItem | null = null;
-  for (const todo of todos) {
-    if (isTodoDue(todo, now) && (first === null || todo.dueAt < first.dueAt)) first = todo;
-  }
-  return first;
+/** A to-do's reminder: the to-do's id and the due time it was raised for. */
+export interface TodoReminder {
+  id: string;
+  dueAt: number;
+}
+
+/** The to-dos whose reminder is due, earliest due first (equals in list order). */
+export function dueTodos(todos: readonly TodoItem[], now: number): TodoItem[] {
+  return todos.filter((todo) => isTodoDue(todo, now)).sort((a, b) => a.dueAt - b.dueAt);
 }
 
 /** When the next reminder falls due after `now`, or null when no reminder is waiting. */
@@ -35,4 +37,18 @@ export function dueTodoAlert(todo: TodoItem, now: number): RuleAlert {
     },
     texts: { title: todoAlertTitle, body: todo.title },
   };
+}
+
+/** The list with each to-do whose reminder was raised, while it is still due, marked reminded. */
+export function markTodosReminded(
+  list: readonly TodoItem[],
+  reminders: readonly TodoReminder[],
+  now: number,
+): TodoItem[] {
+  const raised = new Set(reminders.map(({ id, dueAt }) => `${dueAt}:${id}`));
+  return list.map((todo) =>
+    raised.has(`${todo.dueAt}:${todo.id}`) && isTodoDue(todo, now)
+      ? markTodoNotified(todo, now)
+      : todo,
+  );
 }

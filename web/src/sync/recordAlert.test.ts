@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { Alert } from "../alerts/alert";
 import { alertHistoryStorageKey, type NewAlert } from "../alerts/alertHistory";
 import { defaultSettings, type Settings } from "../settings/settings";
@@ -7,6 +7,7 @@ import {
   createAlertHistoryCell,
   fitAlertToHistory,
   recordAlert,
+  recordAlerts,
   type AlertRecorder,
   type RuleAlert,
 } from "./recordAlert";
@@ -65,6 +66,18 @@ describe("recordAlert", () => {
     expect(storage.getItem(alertHistoryStorageKey)).toContain("room-pomi-dash-ABC123");
   });
 
+  it("records several alerts in order with one write, then asks for their notifications", () => {
+    const { storage, history, sent, recorder } = setup();
+    const writes = vi.spyOn(storage, "setItem");
+    const rules = [rule({ id: "a" }), rule({ id: "b" }), rule({ id: "a" }), rule({ title: " " })];
+    expect(recordAlerts(recorder, rules)).toEqual(["kept", "kept", "seen", "refused"]);
+    expect(writes.mock.calls.map(([key]) => key)).toEqual([alertHistoryStorageKey]);
+    expect(history.get().map((alert) => alert.id)).toEqual(["b", "a"]);
+    expect(sent.map((call) => call[3])).toEqual(["a", "b"]);
+    expect(recordAlerts(recorder, [rule({ id: "a" })])).toEqual(["seen"]);
+    expect(writes).toHaveBeenCalledTimes(1);
+  });
+
   it("records each id once", () => {
     const { history, sent, recorder } = setup();
     recordAlert(recorder, rule());
@@ -118,13 +131,28 @@ describe("recordAlert", () => {
     expect(history.get()[0]).not.toHaveProperty("action");
     const kept = fitAlertToHistory(
       rule({ action: { type: "open-url", url: "https://x.example/" } }).alert,
+      now,
     );
     expect(kept.action).toEqual({ type: "open-url", url: "https://x.example/" });
   });
 
+  it.each([
+    ["before the seven days", now - 604_800_001, now],
+    ["a year ahead", now + 365 * 86_400_000, now],
+    ["at the start of the seven days", now - 604_800_000, now - 604_800_000],
+  ])(
+    "keeps and notifies an alert dated %s, counted as made at its time in the window",
+    (_, createdAt, kept) => {
+      const { history, sent, recorder } = setup();
+      expect(recordAlert(recorder, rule({ createdAt }))).toBe("kept");
+      expect(history.get().map((alert) => alert.createdAt)).toEqual([kept]);
+      expect(sent).toHaveLength(1);
+    },
+  );
+
   it.each<[string, Partial<NewAlert>]>([
     ["a blank title", { title: "   " }],
-    ["a time before the seven days", { createdAt: now - 604_800_001 }],
+    ["a time that is no number", { createdAt: Number.NaN }],
   ])("sends no notification for an alert the history refuses: %s", (_, given) => {
     const { history, sent, recorder } = setup();
     expect(recordAlert(recorder, rule(given))).toBe("refused");

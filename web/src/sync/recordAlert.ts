@@ -1,5 +1,6 @@
 import { isValidAlertAction, type Alert } from "../alerts/alert";
 import {
+  alertRetentionMs,
   loadAlertHistory,
   saveAlertHistory,
   tryAddAlert,
@@ -14,7 +15,8 @@ import { pageStorage } from "../storage/pageStorage";
 // The one recording step of every alert rule: the category switch, each id once, the history,
 // the notification. An alert is first brought within the history's limits, and a notification is
 // asked for only when the history kept the alert, so no notification points at an alert that
-// does not exist.
+// does not exist. One recording reads the clock once: the time an alert is fitted to is the time
+// the history is pruned at.
 
 export interface NotificationTexts {
   title: string;
@@ -87,32 +89,77 @@ const idLimit = 240;
 const titleLimit = 160;
 const bodyLimit = 1000;
 
-/** The alert cut to the history's text limits, without an action the history would refuse. */
-export function fitAlertToHistory(alert: NewAlert): NewAlert {
+/** The id under which the history keeps an alert made with this id: what every rule compares. */
+export function storedAlertId(id: string): string {
+  return cutText(id, idLimit);
+}
+
+/**
+ * When the history counts an alert as made: the rule's time when it lies within the seven days up
+ * to now; a time after now (a clock set back, a server's future date) or before the window (a shop
+ * item published long ago and seen only now) counts as now, when the alert was first seen, so the
+ * alert stays its seven days. A time that is no number at all is left for the history to refuse.
+ */
+function recordedTime(createdAt: number, now: number): number {
+  if (!Number.isFinite(createdAt)) return createdAt;
+  return createdAt > now || createdAt < now - alertRetentionMs ? now : createdAt;
+}
+
+/** The alert cut to the history's limits at `now`, without an action the history would refuse. */
+export function fitAlertToHistory(alert: NewAlert, now: number): NewAlert {
   const { action, ...rest } = alert;
   const fitted: NewAlert = {
     ...rest,
-    id: cutText(alert.id, idLimit),
+    id: storedAlertId(alert.id),
     title: cutText(alert.title, titleLimit),
     body: cutText(alert.body, bodyLimit),
+    createdAt: recordedTime(alert.createdAt, now),
   };
   return action !== undefined && isValidAlertAction(action) ? { ...fitted, action } : fitted;
 }
 
-/** Records one alert; the seen alert ids are the ids of the history, updated at once. */
-export function recordAlert(recorder: AlertRecorder, rule: RuleAlert): RecordOutcome {
+interface Notification {
+  texts: NotificationTexts;
+  category: NotificationCategory;
+  alertId: string;
+}
+
+/**
+ * Records the alerts in their order with one write of the history; the seen alert ids are the ids
+ * of the history, updated at once, so the same id twice is recorded once. The notifications are
+ * asked for after the write, in the same order.
+ */
+export function recordAlerts(
+  recorder: AlertRecorder,
+  rules: readonly RuleAlert[],
+): RecordOutcome[] {
   const settings = recorder.settings();
-  if (!settings.notificationCategories[rule.category]) return "category-off";
-  const alert = fitAlertToHistory(rule.alert);
-  const history = recorder.history.get();
-  if (history.some((entry) => entry.id === alert.id)) return "seen";
   const now = recorder.now();
-  const { alerts, kept } = tryAddAlert(history, alert, now);
-  if (!kept) return "refused";
-  const stored = recorder.history.set(alerts);
-  if (rule.texts) {
-    const allowed = notificationAllowed(settings, rule.category, now);
-    recorder.notify(rule.texts.title, rule.texts.body, allowed, alert.id);
+  const before = recorder.history.get();
+  let history = before;
+  const notifications: Notification[] = [];
+  const outcomes = rules.map((rule): RecordOutcome => {
+    if (!settings.notificationCategories[rule.category]) return "category-off";
+    const alert = fitAlertToHistory(rule.alert, now);
+    if (history.some((entry) => entry.id === alert.id)) return "seen";
+    const { alerts, kept } = tryAddAlert(history, alert, now);
+    if (!kept) return "refused";
+    history = alerts;
+    if (rule.texts)
+      notifications.push({ texts: rule.texts, category: rule.category, alertId: alert.id });
+    return "kept";
+  });
+  const stored = history === before || recorder.history.set(history);
+  for (const { texts, category, alertId } of notifications) {
+    const allowed = notificationAllowed(settings, category, now);
+    recorder.notify(texts.title, texts.body, allowed, alertId);
   }
-  return stored ? "kept" : "kept-unstored";
+  return stored
+    ? outcomes
+    : outcomes.map((outcome) => (outcome === "kept" ? "kept-unstored" : outcome));
+}
+
+/** Records one alert (see `recordAlerts`). */
+export function recordAlert(recorder: AlertRecorder, rule: RuleAlert): RecordOutcome {
+  return recordAlerts(recorder, [rule])[0] ?? "refused";
 }

@@ -6,7 +6,7 @@ import {
   relayedGameId,
 } from "../server/partnerGames";
 import { invalidAnswerText, isJsonObject, ServerRequestError } from "../server/serverRequest";
-import type { RuleAlert } from "./recordAlert";
+import { storedAlertId, type RuleAlert } from "./recordAlert";
 import { seenRoomCodeLimit, type RuntimeMemory, type RuntimeMemoryPatch } from "./runtimeMemory";
 
 // The rules of the desktop snapshot, each a function of what is known, the server's answer and
@@ -216,8 +216,10 @@ export function scheduleRule(
   history: readonly Alert[],
   now: number,
 ): ScheduleResult {
+  // The history keeps the announcement's alert under its stored id, which a long id is cut to.
+  const keptId = announcement ? storedAlertId(announcement.id) : null;
   const removedIds = history
-    .filter((alert) => alert.kind === "weekly_schedule" && alert.id !== announcement?.id)
+    .filter((alert) => alert.kind === "weekly_schedule" && alert.id !== keptId)
     .map((alert) => alert.id);
   if (!announcement) {
     const patch = memory.lastAnnouncementId !== undefined ? { lastAnnouncementId: undefined } : {};

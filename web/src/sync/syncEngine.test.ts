@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ReplyState } from "../server/replyState";
 import { defaultSettings, type Settings } from "../settings/settings";
 import { MemoryStorage } from "../testing/fakeHost";
-import { markTodoNotified, type TodoItem } from "../todos/todoStore";
+import type { TodoItem } from "../todos/todoStore";
+import { markTodosReminded } from "./dueTodoRule";
 import { createAlertHistoryCell } from "./recordAlert";
 import { createRuntimeMemoryCell } from "./runtimeMemory";
 import { startSync, type SyncEngine } from "./syncEngine";
@@ -25,7 +26,7 @@ function todo(id: string, dueAt: number): TodoItem {
 
 function engineWith(todos: TodoItem[] = [], wakes: (() => void)[] = []) {
   const settings: Settings = defaultSettings();
-  const state = { todos, settings };
+  const state = { todos, settings, listWrites: 0 };
   const storage = new MemoryStorage();
   const history = createAlertHistoryCell(storage);
   const calls = { snapshots: 0, replies: [] as string[] };
@@ -34,10 +35,9 @@ function engineWith(todos: TodoItem[] = [], wakes: (() => void)[] = []) {
   const engine: SyncEngine = startSync({
     settings: () => state.settings,
     todos: () => state.todos,
-    markTodoNotified: (id, dueAt, now) => {
-      state.todos = state.todos.map((t) =>
-        t.id === id && t.dueAt === dueAt ? markTodoNotified(t, now) : t,
-      );
+    markTodosNotified: (reminders, now) => {
+      state.todos = markTodosReminded(state.todos, reminders, now);
+      state.listWrites += 1;
       // As the widget does after the list has changed (not yet during start).
       holder.engine?.todosChanged();
     },
@@ -74,12 +74,29 @@ afterEach(() => {
 });
 
 describe("startSync", () => {
-  it("announces two to-dos due in the same minute one right after the other, earliest first", () => {
+  it("announces two to-dos due in the same minute together, earliest first, soon after the change", async () => {
     const { engine, state, ids } = engineWith();
     state.todos = [todo("b", start - 20_000), todo("a", start - 50_000)];
     engine.todosChanged();
+    // Not inside the change itself: on the page's next turn.
+    expect(ids()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(0);
     expect(ids()).toEqual([`todo-b-${start - 20_000}`, `todo-a-${start - 50_000}`]);
     expect(state.todos.map((t) => t.notifiedAt)).toEqual([start, start]);
+    expect(state.listWrites).toBe(1);
+    engine.stop();
+  });
+
+  it("announces 500 to-dos due at once with one list write, then waits for nothing", async () => {
+    const due = Array.from({ length: 500 }, (_, index) => todo(`t${index}`, start - index));
+    const { engine, state, ids } = engineWith(due);
+    expect(state.listWrites).toBe(1);
+    expect(state.todos.every((t) => t.notifiedAt === start)).toBe(true);
+    // The newest hundred stay: the last announced, the latest due.
+    expect(ids()).toHaveLength(100);
+    expect(ids()[0]).toBe(`todo-t0-${start}`);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(state.listWrites).toBe(1);
     engine.stop();
   });
 

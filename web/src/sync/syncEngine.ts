@@ -6,11 +6,12 @@ import { checkReply, fetchDesktopSnapshot, lookupOpenRoom } from "../server/endp
 import type { ReplyState } from "../server/replyState";
 import { isCompleteAccessCode, type Settings } from "../settings/settings";
 import type { TodoItem } from "../todos/todoStore";
-import { dueTodoAlert, firstDueTodo, nextTodoDueAt } from "./dueTodoRule";
+import { dueTodoAlert, dueTodos, nextTodoDueAt, type TodoReminder } from "./dueTodoRule";
 import {
-  fitAlertToHistory,
   recordAlert,
+  recordAlerts,
   sendAlertNotification,
+  storedAlertId,
   type AlertHistoryCell,
   type Notify,
   type RecordOutcome,
@@ -39,11 +40,17 @@ import {
 //
 // The snapshot poller (1 to 5 min) and the reply poller (2 to 10 min, only while the settings
 // hold a six-digit access code) start with an immediate run and wake on focus, visibility and the
-// host's sync request; the due-to-do check runs at once, at the next due time, after every change
-// of the list or the settings, and on the same wake-ups as the pollers, which also catch a change
-// of the system clock (the host's sync request comes every minute). Every rule reads the settings, the to-dos and the history through the getters, so
-// what it reads is the latest, not what was known at mount. `useSyncEngine` wraps this for React.
-// The history is a synchronous cell (`createAlertHistoryCell`) whose ids are the seen alert ids.
+// host's sync request; the due-to-do check runs at once, at the next due time, soon after every
+// change of the list or the settings, and on the same wake-ups as the pollers, which also catch a
+// change of the system clock (the host's sync request comes every minute). Every rule reads the
+// settings, the to-dos and the history through the getters, so what it reads is the latest, not
+// what was known at mount. `useSyncEngine` wraps this for React. The history is a synchronous cell
+// (`createAlertHistoryCell`) whose ids are the seen alert ids.
+//
+// A change of the to-dos or the settings never runs the check inside itself: the check follows
+// on the page's next turn, after the change has been rendered. One check announces every to-do
+// that is due, earliest due first, with one write of the history and one of the to-do list, so a
+// burst of due to-dos (an import, a long time closed) costs one check, not a chain of updates.
 
 export interface SyncServer {
   fetchDesktopSnapshot(): Promise<unknown>;
@@ -57,10 +64,10 @@ export interface SyncOptions {
   /** The latest to-do list. */
   todos(): readonly TodoItem[];
   /**
-   * Replace in the widget's list the to-do with this id and due time, while its reminder is
-   * still due, by `markTodoNotified`(it, now), and store the list.
+   * Replace in the widget's list each to-do with one of these ids and due times, while its
+   * reminder is still due, by `markTodoNotified`(it, now), and store the list once.
    */
-  markTodoNotified(todoId: string, dueAt: number, now: number): unknown;
+  markTodosNotified(reminders: readonly TodoReminder[], now: number): unknown;
   history: AlertHistoryCell;
   memory: RuntimeMemoryCell;
   /** The snapshot's `lastSuccessfulSync`, when it has one. */
@@ -172,20 +179,28 @@ export function createSyncTasks(options: SyncOptions, active: () => boolean) {
   // not reminded again while the alert is shown. Once a later write stores the alert, the next
   // check marks the to-do.
   function awaitsStorage(todo: TodoItem, time: number): boolean {
-    const { id } = fitAlertToHistory(dueTodoAlert(todo, time).alert);
+    const id = storedAlertId(dueTodoAlert(todo, time).alert.id);
     return !history.isStored(id) && history.get().some((alert) => alert.id === id);
   }
 
-  /** Announces at most one due to-do, the earliest; true when there was one. */
-  function checkDueTodos(): boolean {
-    if (!options.settings().notificationCategories.todo) return false;
+  /** Announces every due to-do, the earliest first, and marks them; the number announced. */
+  function checkDueTodos(): number {
+    if (!options.settings().notificationCategories.todo) return 0;
     const time = now();
-    const waiting = options.todos().filter((todo) => !awaitsStorage(todo, time));
-    const todo = firstDueTodo(waiting, time);
-    if (!todo) return false;
-    record(dueTodoAlert(todo, time));
-    if (!awaitsStorage(todo, time)) options.markTodoNotified(todo.id, todo.dueAt, time);
-    return true;
+    const due = dueTodos(options.todos(), time).filter((todo) => !awaitsStorage(todo, time));
+    if (due.length === 0) return 0;
+    recordAlerts(
+      recorder,
+      due.map((todo) => dueTodoAlert(todo, time)),
+    );
+    const reminded = due.filter((todo) => !awaitsStorage(todo, time));
+    if (reminded.length > 0) {
+      options.markTodosNotified(
+        reminded.map(({ id, dueAt }) => ({ id, dueAt })),
+        time,
+      );
+    }
+    return due.length;
   }
 
   return { record, updateMemory, runSnapshotTask, runReplyTask, checkDueTodos };
@@ -235,33 +250,29 @@ export function startSync(options: SyncOptions): SyncEngine {
   followAccessCode();
 
   let dueTimer: unknown = null;
-  let checking = false;
-  let checkAgain = false;
-  function runDueTodoCheck() {
-    if (!running) return;
-    if (checking) {
-      checkAgain = true;
-      return;
-    }
+  function clearDueTimer() {
     if (dueTimer !== null) scheduler.clearTimeout(dueTimer);
     dueTimer = null;
-    checking = true;
-    try {
-      do {
-        checkAgain = false;
-        tasks.checkDueTodos();
-      } while (checkAgain && running);
-    } finally {
-      checking = false;
-    }
-    if (running) waitForNextDueTodo();
+  }
+  function setDueTimer(ms: number) {
+    clearDueTimer();
+    dueTimer = scheduler.setTimeout(runDueTodoCheck, Math.min(ms, longestTimerMs));
+  }
+  function runDueTodoCheck() {
+    if (!running) return;
+    clearDueTimer();
+    tasks.checkDueTodos();
+    // The list the check changed has already asked for the next check.
+    if (running && dueTimer === null) waitForNextDueTodo();
   }
   // No timer while no reminder waits: an idle widget does not wake for nothing.
   function waitForNextDueTodo() {
     const time = now();
     const next = nextTodoDueAt(options.todos(), time);
-    if (next === null) return;
-    dueTimer = scheduler.setTimeout(runDueTodoCheck, Math.min(next - time, longestTimerMs));
+    if (next !== null) setDueTimer(next - time);
+  }
+  function checkSoon() {
+    if (running) setDueTimer(0);
   }
   runDueTodoCheck();
   const endDueTodoWake = wake({
@@ -274,11 +285,11 @@ export function startSync(options: SyncOptions): SyncEngine {
   return {
     recordAlert: tasks.record,
     updateRuntimeMemory: tasks.updateMemory,
-    todosChanged: runDueTodoCheck,
+    todosChanged: checkSoon,
     settingsChanged: () => {
       if (!running) return;
       followAccessCode();
-      runDueTodoCheck();
+      checkSoon();
     },
     stop() {
       running = false;
@@ -286,8 +297,7 @@ export function startSync(options: SyncOptions): SyncEngine {
       endSnapshotWake();
       stopReplyPoller();
       endDueTodoWake();
-      if (dueTimer !== null) scheduler.clearTimeout(dueTimer);
-      dueTimer = null;
+      clearDueTimer();
     },
   };
 }

@@ -6,7 +6,8 @@ import { parseReplyState, type ReplyState } from "../server/replyState";
 import { ServerRequestError } from "../server/serverRequest";
 import { defaultSettings, type NotificationCategory, type Settings } from "../settings/settings";
 import { MemoryStorage } from "../testing/fakeHost";
-import { markTodoNotified, type TodoItem } from "../todos/todoStore";
+import type { TodoItem } from "../todos/todoStore";
+import { markTodosReminded } from "./dueTodoRule";
 import { createAlertHistoryCell } from "./recordAlert";
 import {
   createRuntimeMemoryCell,
@@ -92,16 +93,15 @@ function harness(script: Parameters<typeof scriptedServer>[0] = {}, memory: Runt
   const notified: string[] = [];
   const shown = { active: null as Alert | null, withdrawn: [] as Alert[] };
   const lastSync: number[] = [];
-  const state = { todos: [] as TodoItem[] };
+  const state = { todos: [] as TodoItem[], listWrites: 0 };
   const { server, asked } = scriptedServer(script);
   const tasks = createSyncTasks(
     {
       settings: () => settings,
       todos: () => state.todos,
-      markTodoNotified: (id, dueAt, now) => {
-        state.todos = state.todos.map((todo) =>
-          todo.id === id && todo.dueAt === dueAt ? markTodoNotified(todo, now) : todo,
-        );
+      markTodosNotified: (reminders, now) => {
+        state.todos = markTodosReminded(state.todos, reminders, now);
+        state.listWrites += 1;
       },
       history,
       memory: memoryCell,
@@ -315,6 +315,22 @@ describe("the snapshot task: schedule, videos and the live stream", () => {
     expect(h.ids()).toEqual([plan.id]);
     expect(h.notified).toEqual([plan.id, plan.id]);
   });
+
+  it.each([240, 241, 1_000])(
+    "keeps the alert of an announcement whose id is %i units long over three snapshots",
+    async (length) => {
+      const long = { ...plan, id: "p".repeat(length) };
+      const h = harness({ snapshots: [1, 2, 3].map(() => snapshot({ announcement: long })) });
+      await h.tasks.runSnapshotTask();
+      h.shown.active = h.history.get()[0] ?? null;
+      await h.tasks.runSnapshotTask();
+      await h.tasks.runSnapshotTask();
+      expect(h.ids()).toEqual(["p".repeat(Math.min(length, 240))]);
+      expect(h.notified).toHaveLength(1);
+      expect(h.memory.get().lastAnnouncementId).toBe(long.id);
+      expect(h.shown.withdrawn).toEqual([]);
+    },
+  );
 
   it("remembers the first video silently and never announces a video while the category is off", async () => {
     const h = harness({
@@ -532,7 +548,7 @@ describe("the due-to-do check", () => {
     };
   }
 
-  it("announces due to-dos one a run, the earliest first, and marks each", () => {
+  it("announces every due to-do in one run, the earliest first, and marks them with one list write", () => {
     const h = harness();
     const minute = start - 10 * 60_000;
     h.state.todos = [
@@ -540,9 +556,8 @@ describe("the due-to-do check", () => {
       todo("sooner", minute),
       todo("future", start + 1),
     ];
-    expect(h.tasks.checkDueTodos()).toBe(true);
-    expect(h.tasks.checkDueTodos()).toBe(true);
-    expect(h.tasks.checkDueTodos()).toBe(false);
+    expect(h.tasks.checkDueTodos()).toBe(2);
+    expect(h.tasks.checkDueTodos()).toBe(0);
     expect(h.notified).toEqual([`todo-sooner-${minute}`, `todo-later-${minute + 30_000}`]);
     expect(h.history.get()[0]).toMatchObject({
       kind: "todo",
@@ -551,25 +566,27 @@ describe("the due-to-do check", () => {
       action: { type: "complete-todo", taskId: "later", dueAt: minute + 30_000 },
     });
     expect(h.state.todos.map((t) => t.notifiedAt)).toEqual([start, start, null]);
+    expect(h.state.listWrites).toBe(1);
   });
 
   it("leaves a to-do unmarked while the category is off", () => {
     const h = harness();
     h.state.todos = [todo("a", start - 1)];
     h.switchCategory("todo", false);
-    expect(h.tasks.checkDueTodos()).toBe(false);
+    expect(h.tasks.checkDueTodos()).toBe(0);
     expect(h.state.todos[0]?.notifiedAt).toBeNull();
     h.switchCategory("todo", true);
-    expect(h.tasks.checkDueTodos()).toBe(true);
+    expect(h.tasks.checkDueTodos()).toBe(1);
   });
 
-  it("marks a due to-do whose alert was already recorded, so the next one comes", () => {
+  it("marks a due to-do whose alert was already recorded, without announcing it again", () => {
     const h = harness();
     h.state.todos = [todo("a", start - 2), todo("b", start - 1)];
     h.tasks.checkDueTodos();
     h.state.todos = [todo("a", start - 2), h.state.todos[1]!];
     h.tasks.checkDueTodos();
-    h.tasks.checkDueTodos();
+    expect(h.state.todos.map((t) => t.notifiedAt)).toEqual([start, start]);
+    expect(h.tasks.checkDueTodos()).toBe(0);
     expect(h.notified).toEqual([`todo-a-${start - 2}`, `todo-b-${start - 1}`]);
   });
 });

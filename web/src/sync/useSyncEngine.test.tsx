@@ -65,6 +65,7 @@ beforeEach(() => {
 
 afterEach(async () => {
   await act(async () => root.unmount());
+  vi.restoreAllMocks();
   vi.unstubAllGlobals();
   vi.useRealTimers();
 });
@@ -99,6 +100,32 @@ describe("useSyncEngine", () => {
     ]);
     const stored = JSON.parse(localStorage.getItem(todoStorageKey) ?? "[]") as TodoItem[];
     expect(stored.map((item) => item.notifiedAt !== null)).toEqual([true, true]);
+  });
+
+  it.each([
+    ["fallen due while closed", "start"],
+    ["brought in at once by an import", "change"],
+  ])("announces and marks 500 to-dos %s with one list write", async (_name, when) => {
+    const due = Array.from({ length: 500 }, (_, index) => todo(`t${index}`, start - 1_000 - index));
+    if (when === "start") localStorage.setItem(todoStorageKey, JSON.stringify(due));
+    const writes = vi.spyOn(Storage.prototype, "setItem");
+    await render(withTodoCategory(true));
+    if (when === "change") await act(async () => sync.updateTodos(() => due));
+    await act(async () => vi.advanceTimersByTimeAsync(1_000));
+
+    expect(sync.todos.every((item) => item.notifiedAt === start)).toBe(true);
+    const stored = JSON.parse(localStorage.getItem(todoStorageKey) ?? "[]") as TodoItem[];
+    expect(stored.filter((item) => item.notifiedAt === start)).toHaveLength(500);
+    // One write marks them all; no write marks them one by one.
+    const marked = writes.mock.calls
+      .filter(([key]) => key === todoStorageKey)
+      .map(([, value]) => (JSON.parse(value) as TodoItem[]).filter((t) => t.notifiedAt !== null))
+      .filter((list) => list.length > 0);
+    expect(marked.map((list) => list.length)).toEqual([500]);
+    // The history keeps its newest 100: the last announced, so the latest due.
+    expect(sync.alerts).toHaveLength(100);
+    expect(sync.alerts[0]?.id).toBe(`todo-t0-${start - 1_000}`);
+    expect(sync.alerts[99]?.id).toBe(`todo-t99-${start - 1_099}`);
   });
 
   it.each([

@@ -9,13 +9,7 @@ import {
 import type { Alert } from "../alerts/alert";
 import type { Settings } from "../settings/settings";
 import { createStoredCell } from "../storage/storedCell";
-import {
-  isTodoDue,
-  markTodoNotified,
-  openTodoList,
-  saveTodos,
-  type TodoItem,
-} from "../todos/todoStore";
+import { openTodoList, saveTodos, type TodoItem } from "../todos/todoStore";
 import {
   createAlertHistoryCell,
   type AlertHistoryCell,
@@ -27,6 +21,7 @@ import {
   type RuntimeMemoryCell,
   type RuntimeMemoryPatch,
 } from "./runtimeMemory";
+import { markTodosReminded } from "./dueTodoRule";
 import { startSync, type SyncEngine } from "./syncEngine";
 
 // The main widget's sync, alerts and to-dos for React. Call it once, in the main widget:
@@ -91,14 +86,8 @@ export function useSyncEngine(settings: Settings, events: SyncEvents = {}): Sync
     const started = startSync({
       settings: () => latest.current.settings,
       todos: currentTodos,
-      markTodoNotified: (id, dueAt, now) =>
-        updateTodos((list) =>
-          list.map((todo) =>
-            todo.id === id && todo.dueAt === dueAt && isTodoDue(todo, now)
-              ? markTodoNotified(todo, now)
-              : todo,
-          ),
-        ),
+      markTodosNotified: (reminders, now) =>
+        updateTodos((list) => markTodosReminded(list, reminders, now)),
       history,
       memory,
       onLastSync: (time) => latest.current.events.onLastSync?.(time),

@@ -106,7 +106,6 @@ export function useMascotPolls(doors: MascotPollDoors): MascotState {
             setCatalogueReady(true);
           },
           shopCategoryOn: () => doorsRef.current.shopCategoryOn(),
-          now: Date.now,
         }),
     });
     cataloguePoller.current = catalogueRun;
