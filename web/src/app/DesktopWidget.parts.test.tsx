@@ -12,60 +12,45 @@ import { DesktopWidget } from "./DesktopWidget";
 
 const { faults, faulty } = vi.hoisted(() => {
   const faults = { failing: null as string | null };
-  async function faulty<P extends object>(part: string, Actual: ComponentType<P>) {
+  /** The module with its component `name` replaced by one that throws while `part` fails. */
+  async function faulty(module: unknown, name: string, part: string) {
     const { createElement } = await import("react");
-    return function Faulty(props: P) {
+    const actual = module as Record<string, unknown>;
+    const Actual = actual[name] as ComponentType<object>;
+    function Faulty(props: object) {
       if (faults.failing === part) throw new Error(`${part}을(를) 그릴 수 없어요`);
       return createElement(Actual, props);
-    };
+    }
+    return { ...actual, [name]: Faulty };
   }
   return { faults, faulty };
 });
 
-vi.mock("../widget/TitleBar", async (original) => {
-  const actual = await original<typeof import("../widget/TitleBar")>();
-  return { ...actual, TitleBar: await faulty("title bar", actual.TitleBar) };
-});
-vi.mock("../bubble/SpeechBubble", async (original) => {
-  const actual = await original<typeof import("../bubble/SpeechBubble")>();
-  return { ...actual, SpeechBubble: await faulty("bubble", actual.SpeechBubble) };
-});
-vi.mock("../widget/Stage", async (original) => {
-  const actual = await original<typeof import("../widget/Stage")>();
-  return { ...actual, Stage: await faulty("stage", actual.Stage) };
-});
-vi.mock("../scene/SceneBackground", async (original) => {
-  const actual = await original<typeof import("../scene/SceneBackground")>();
-  return { ...actual, SceneBackground: await faulty("scene", actual.SceneBackground) };
-});
-vi.mock("../widget/Dock", async (original) => {
-  const actual = await original<typeof import("../widget/Dock")>();
-  return { ...actual, Dock: await faulty("dock", actual.Dock) };
-});
-vi.mock("../widget/ResizeGrip", async (original) => {
-  const actual = await original<typeof import("../widget/ResizeGrip")>();
-  return { ...actual, ResizeGrip: await faulty("resize grip", actual.ResizeGrip) };
-});
-vi.mock("../music/MusicPlayerPanel", async (original) => {
-  const actual = await original<typeof import("../music/MusicPlayerPanel")>();
-  return { ...actual, MusicPlayerPanel: await faulty("music", actual.MusicPlayerPanel) };
-});
-vi.mock("../memos/MemoPanel", async (original) => {
-  const actual = await original<typeof import("../memos/MemoPanel")>();
-  return { ...actual, MemoPanel: await faulty("memo", actual.MemoPanel) };
-});
-vi.mock("../todos/TodoPanel", async (original) => {
-  const actual = await original<typeof import("../todos/TodoPanel")>();
-  return { ...actual, TodoPanel: await faulty("todo", actual.TodoPanel) };
-});
-vi.mock("../alerts/AlertCentre", async (original) => {
-  const actual = await original<typeof import("../alerts/AlertCentre")>();
-  return { ...actual, AlertCentre: await faulty("alerts", actual.AlertCentre) };
-});
-vi.mock("../settings/SettingsPanel", async (original) => {
-  const actual = await original<typeof import("../settings/SettingsPanel")>();
-  return { ...actual, SettingsPanel: await faulty("settings", actual.SettingsPanel) };
-});
+vi.mock("../widget/TitleBar", async (original) =>
+  faulty(await original(), "TitleBar", "title bar"),
+);
+vi.mock("../bubble/SpeechBubble", async (original) =>
+  faulty(await original(), "SpeechBubble", "bubble"),
+);
+vi.mock("../widget/Stage", async (original) => faulty(await original(), "Stage", "stage"));
+vi.mock("../scene/SceneBackground", async (original) =>
+  faulty(await original(), "SceneBackground", "scene"),
+);
+vi.mock("../widget/Dock", async (original) => faulty(await original(), "Dock", "dock"));
+vi.mock("../widget/ResizeGrip", async (original) =>
+  faulty(await original(), "ResizeGrip", "resize grip"),
+);
+vi.mock("../music/MusicPlayerPanel", async (original) =>
+  faulty(await original(), "MusicPlayerPanel", "music"),
+);
+vi.mock("../memos/MemoPanel", async (original) => faulty(await original(), "MemoPanel", "memo"));
+vi.mock("../todos/TodoPanel", async (original) => faulty(await original(), "TodoPanel", "todo"));
+vi.mock("../alerts/AlertCentre", async (original) =>
+  faulty(await original(), "AlertCentre", "alerts"),
+);
+vi.mock("../settings/SettingsPanel", async (original) =>
+  faulty(await original(), "SettingsPanel", "settings"),
+);
 
 declare global {
   var IS_REACT_ACT_ENVIRONMENT: boolean | undefined;
@@ -168,7 +153,14 @@ describe("a part of the widget that throws while it draws", () => {
   // How each part's data changes, once it no longer throws.
   const changes: [Part, Panel | null, (container: HTMLElement) => Promise<void>][] = [
     ["title bar", "settings", (container) => press(container, "모션 줄이기")],
-    ["bubble", null, () => act(async () => vi.advanceTimersByTimeAsync(60_000))],
+    [
+      "bubble",
+      null,
+      () =>
+        act(async () => {
+          await vi.advanceTimersByTimeAsync(60_000);
+        }),
+    ],
     ["stage", null, (container) => press(container, "메모")],
     ["dock", null, (container) => press(container, "알림 보관함")],
     [
