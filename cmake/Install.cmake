@@ -37,6 +37,7 @@ foreach(size file IN ZIP_LISTS _icon_sizes _icon_files)
 endforeach()
 
 add_custom_target(uninstall
-  COMMAND "${CMAKE_COMMAND}" -P "${PROJECT_SOURCE_DIR}/cmake/install/Uninstall.cmake"
+  COMMAND "${CMAKE_COMMAND}" "-DPOMIZELL_APP_ID=${POMIZELL_APP_ID}"
+          -P "${PROJECT_SOURCE_DIR}/cmake/install/Uninstall.cmake"
   WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
   VERBATIM)

@@ -1,6 +1,7 @@
 #include "common/private_folder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -15,6 +16,12 @@ bool create_private_folders(const std::filesystem::path& folder) {
   }
   std::error_code error;
   return std::filesystem::is_directory(folder, error);
+}
+
+bool is_own_private_folder(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  return info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace pomizell

@@ -10,4 +10,8 @@ namespace pomizell {
 // end.
 bool create_private_folders(const std::filesystem::path& folder);
 
+// Whether the folder belongs to the user the program runs as and no one else may write in it, so
+// that no one else can plant, swap or remove what the program keeps there.
+bool is_own_private_folder(const std::filesystem::path& folder);
+
 }  // namespace pomizell

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "common/durable_file.h"
 #include "common/private_folder.h"
-#include "layout/durable_file.h"
 #include "layout/layout_store_reader.h"
 #include "layout/layout_store_writer.h"
 
@@ -35,8 +35,8 @@ WindowLayout merged_entry(const WindowLayoutStore& store, const std::string& lab
 }
 
 // The save itself; the caller holds WindowLayoutIo.
-Status merge_and_write(shell::App& app, const std::string& label, int32_t x, int32_t y,
-                       uint32_t width, uint32_t height, bool open,
+Status merge_and_write(shell::App& app, const WindowLayoutIo& io, const std::string& label,
+                       int32_t x, int32_t y, uint32_t width, uint32_t height, bool open,
                        std::optional<bool> always_on_top) {
   WindowLayoutStore store = load_layout_store(app);
   store.windows.insert_or_assign(
@@ -47,7 +47,11 @@ Status merge_and_write(shell::App& app, const std::string& label, int32_t x, int
   if (!text) return text.failure();
   Result<fs::path> file = layout_file_path(app);
   if (!file) return file.failure();
-  if (replace_file_durably(*file, kLayoutTempFilePrefix, *text) != ReplaceResult::kReplaced) {
+  ReplaceOptions options;
+  options.sync = io.sync();
+  // A folder whose flush failed may lose the rename to a power loss: that is no landed save.
+  if (replace_file_durably(*file, kLayoutTempFilePrefix, *text, options) !=
+      ReplaceResult::kReplaced) {
     return fail(kSaveFailedText);
   }
   return {};
@@ -59,7 +63,21 @@ Result<fs::path> layout_file_path(shell::App& app) {
   Result<fs::path> dir = app.app_data_dir();
   if (!dir) return fail(kNoLocationText);
   if (!create_private_folders(*dir)) return fail(kNoFolderText);
+  if (!is_own_private_folder(*dir)) return fail(kFolderNotOwnText);
   return *dir / kLayoutFileName;
+}
+
+void remove_stale_layout_temp_files(shell::App& app) {
+  WindowLayoutIo* io = app.state().try_get<WindowLayoutIo>();
+  if (io == nullptr) return;
+  try {
+    auto held = io->lock();
+    if (!held) return;
+    Result<fs::path> file = layout_file_path(app);
+    if (file) (void)remove_stale_temp_files(file->parent_path(), kLayoutTempFilePrefix);
+  } catch (...) {
+    // A sweep that fails leaves the files for the next start.
+  }
 }
 
 WindowLayoutStore load_layout_store(shell::App& app) {
@@ -82,7 +100,7 @@ Status save_window_layout(shell::App& app, const std::string& label, int32_t x, 
   try {
     auto held = io->lock();
     if (!held) return fail(kLockBrokenText);
-    return merge_and_write(app, label, x, y, width, height, open, always_on_top);
+    return merge_and_write(app, *io, label, x, y, width, height, open, always_on_top);
   } catch (...) {
     // The guard has marked the lock broken on the way out.
     return fail(kSaveFailedText);

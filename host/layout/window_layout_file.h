@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
+#include "common/durable_file.h"
 #include "common/result.h"
 #include "layout/breakable_lock.h"
 #include "shell/shell.h"
@@ -42,11 +44,29 @@ inline constexpr char kLayoutTempFilePrefix[] = "window-layouts.json.tmp-";
 
 // Held for each whole save (read, merge, write, rename), so saves never interleave. It guards no
 // data; once a holder failed while holding it, saving answers a failure for the rest of the run.
-class WindowLayoutIo : public BreakableLock<std::monostate> {};
+class WindowLayoutIo : public BreakableLock<std::monostate> {
+ public:
+  WindowLayoutIo() = default;
+  // Saves flush their files through `sync`; for tests that stand in for the disk.
+  explicit WindowLayoutIo(SyncFile sync) : sync_(std::move(sync)) {}
+
+  const SyncFile& sync() const { return sync_; }
+
+ private:
+  SyncFile sync_ = sync_file;
+};
+
+inline constexpr char kFolderNotOwnText[] =
+    "창 배치 저장 폴더가 내 계정의 것이 아니거나 다른 사용자도 쓸 수 있어서 쓰지 않았어요.";
 
 // The full path of the layout file; its folder, with any missing parents, is created on the way
-// (for the user alone: 0700).
+// (for the user alone: 0700). A folder of another user, or one that others may write in, is
+// refused (kFolderNotOwnText): what others can plant there is neither read nor replaced.
 Result<std::filesystem::path> layout_file_path(shell::App& app);
+
+// Removes the temporary files that saves of a killed run left in the layout file's folder (see
+// remove_stale_temp_files). For the start, before the first save; waits for WindowLayoutIo.
+void remove_stale_layout_temp_files(shell::App& app);
 
 // The stored layouts; an empty store when the file is missing or unreadable or not a valid store.
 // Takes no lock: a save replaces the file by a rename, so a reader sees an old or a new file whole.

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "layout/durable_file.h"
+#include "common/durable_file.h"
 #include "layout/layout_store_reader.h"
 #include "layout/layout_store_writer.h"
 #include "layout/tests/layout_test_support.h"

@@ -1,9 +1,13 @@
 // Saving one window's entry: the merge rules, every failure text, the broken lock, and saves
 // from several threads at once.
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -160,6 +164,52 @@ TEST_F(WindowLayoutSave, KeepsItsFolderAndFileToTheUser) {
   }
   EXPECT_EQ(fs::status(layout_file(app)).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(WindowLayoutSave, AFolderThatOthersCouldChangeIsNeitherReadNorWritten) {
+  struct Case {
+    const char* what;
+    fs::perms mode;
+    bool other_owner;
+  };
+  const Case cases[] = {
+      {"anyone may write", fs::perms::all, false},
+      {"the group may write", fs::perms::owner_all | fs::perms::group_all, false},
+      {"another user's", fs::perms::owner_all, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell::FakeApp other;
+    register_layout_state(other);
+    ASSERT_TRUE(save_window_layout(other, "sticky-a", 1, 2, 300, 200, true, std::nullopt));
+    const fs::path folder = layout_file(other).parent_path();
+    const std::optional<std::string> before = read_file(layout_file(other));
+    fs::permissions(folder, c.mode);
+    if (c.other_owner && ::chown(folder.c_str(), 65534, 65534) != 0) {
+      GTEST_SKIP() << "handing a folder to another user needs root";
+    }
+    EXPECT_EQ(layout_file_path(other).error(), kFolderNotOwnText);
+    EXPECT_EQ(save_window_layout(other, "main", 5, 6, 300, 200, true, std::nullopt).error(),
+              kFolderNotOwnText);
+    EXPECT_TRUE(load_layout_store(other).windows.empty());
+    EXPECT_EQ(read_file(layout_file(other)), before);
+  }
+}
+
+// A disk that refuses to flush the layout file's folder after the rename: the save does not
+// count as landed.
+TEST(WindowLayoutSaveOnADisk, AFolderFlushThatFailsIsAFailedSave) {
+  shell::FakeApp app;
+  app.state().manage(std::make_shared<WindowLayoutIo>([](int fd) {
+                       struct stat info {};
+                       if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+                         errno = EIO;
+                         return -1;
+                       }
+                       return sync_file(fd);
+                     }),
+                     "WindowLayoutIo");
+  EXPECT_EQ(save_window_layout(app, "main", 1, 2, 300, 200, true, std::nullopt).error(), kNotSaved);
 }
 
 TEST_F(WindowLayoutSave, ALabelThatCannotBeWrittenLeavesTheFileUnchanged) {

@@ -1,5 +1,6 @@
-#include "layout/durable_file.h"
+#include "common/durable_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,7 @@
 #include <random>
 #include <utility>
 
-namespace pomizell::layout {
+namespace pomizell {
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,6 +30,8 @@ class Descriptor {
   explicit operator bool() const { return fd_ >= 0; }
   // Closes now and tells whether the close itself went well (it may report a failed write).
   bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+  // Hands the descriptor over to another owner.
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -78,11 +81,14 @@ std::optional<TempFile> create_temp_file(int folder, std::string_view prefix,
   return std::nullopt;
 }
 
-bool write_synced(Descriptor& out, const std::string& text) {
+bool write_synced(Descriptor& out, const std::string& text, const SyncFile& sync) {
   if (!write_all(out.get(), text)) return false;
-  if (::fsync(out.get()) != 0) return false;
+  if (sync(out.get()) != 0) return false;
   return out.close();
 }
+
+constexpr std::string_view kSuffixAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 12;
 
 }  // namespace
 
@@ -110,24 +116,37 @@ std::optional<std::string> read_regular_file(const fs::path& path, std::size_t m
 }
 
 std::string random_temp_suffix() {
-  static constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
-  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
-  std::string suffix(12, ' ');
-  for (char& c : suffix) c = kAlphabet[pick(random)];
+  std::uniform_int_distribution<std::size_t> pick(0, kSuffixAlphabet.size() - 1);
+  std::string suffix(kSuffixLength, ' ');
+  for (char& c : suffix) c = kSuffixAlphabet[pick(random)];
   return suffix;
 }
 
+bool is_temp_name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return false;
+  const std::string_view suffix = name.substr(prefix.size());
+  return suffix.size() == kSuffixLength &&
+         suffix.find_first_not_of(kSuffixAlphabet) == std::string_view::npos;
+}
+
+int sync_file(int fd) {
+  int result = -1;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
 ReplaceResult replace_file_durably(const fs::path& file, std::string_view temp_prefix,
-                                   const std::string& text,
-                                   const std::function<std::string()>& suffix) {
+                                   const std::string& text, const ReplaceOptions& options) {
   const fs::path folder_path = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   // Everything below happens in the folder opened here, whatever its path names meanwhile.
   Descriptor folder(open_retrying(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return ReplaceResult::kWriteFailed;
-  std::optional<TempFile> temp = create_temp_file(folder.get(), temp_prefix, suffix);
+  std::optional<TempFile> temp = create_temp_file(folder.get(), temp_prefix, options.suffix);
   if (!temp) return ReplaceResult::kWriteFailed;
-  if (!write_synced(temp->fd, text)) {
+  if (!write_synced(temp->fd, text, options.sync)) {
     (void)::unlinkat(folder.get(), temp->name.c_str(), 0);
     return ReplaceResult::kWriteFailed;
   }
@@ -136,8 +155,29 @@ ReplaceResult replace_file_durably(const fs::path& file, std::string_view temp_p
     return ReplaceResult::kRenameFailed;
   }
   // The rename is only on the disk once the folder's own entry list is.
-  (void)::fsync(folder.get());
+  if (options.sync(folder.get()) != 0) return ReplaceResult::kFolderSyncFailed;
   return ReplaceResult::kReplaced;
 }
 
-}  // namespace pomizell::layout
+std::size_t remove_stale_temp_files(const fs::path& folder_path, std::string_view temp_prefix) {
+  Descriptor folder(open_retrying(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return 0;
+  // The listing takes a descriptor of its own; `folder` stays ours for the calls below.
+  Descriptor listed(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+  if (!listed) return 0;
+  DIR* listing = ::fdopendir(listed.get());
+  if (listing == nullptr) return 0;
+  (void)listed.release();
+  std::size_t removed = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!is_temp_name(entry->d_name, temp_prefix)) continue;
+    struct stat info {};
+    if (::fstatat(folder.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    if (::unlinkat(folder.get(), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(listing);
+  return removed;
+}
+
+}  // namespace pomizell
