@@ -1,5 +1,6 @@
 #include "app/setup_app.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "app/sync_clock.h"
@@ -48,6 +49,15 @@ std::vector<StickyRestore> sticky_notes_to_reopen(const layout::WindowLayoutStor
     if (!windows::is_note_id(note_id)) continue;
     notes.push_back({std::string(note_id), entry.always_on_top});
   }
+  // The map's order changes from run to run; by label the same notes come back every time.
+  const auto by_id = [](const StickyRestore& a, const StickyRestore& b) {
+    return a.note_id < b.note_id;
+  };
+  if (notes.size() > kMaxReopenedStickyNotes) {
+    std::nth_element(notes.begin(), notes.begin() + kMaxReopenedStickyNotes, notes.end(), by_id);
+    notes.resize(kMaxReopenedStickyNotes);
+  }
+  std::sort(notes.begin(), notes.end(), by_id);
   return notes;
 }
 
@@ -71,6 +81,7 @@ Status setup_app(shell::App& app) {
   (void)app.set_process_identity(std::string(build_settings::kApplicationIdentifier));
   (void)start_sync_clock(app);
 
+  layout::remove_stale_layout_temp_files(app);
   layout::WindowLayoutStore store = layout::load_layout_store(app);
   apply_stored_main_layout(app, store);
   reopen_sticky_notes(app, store);

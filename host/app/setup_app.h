@@ -3,6 +3,7 @@
 // sticky notes that were open at the last exit and builds the tray.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,12 @@ struct StickyRestore {
   friend bool operator==(const StickyRestore&, const StickyRestore&) = default;
 };
 
-// The notes to reopen, in the store's order: entries labelled "sticky-" and a valid note id that
-// are stored as open.
+// At most as many notes as the memo pad holds memos are reopened: a file with more open entries
+// (planted, or left by a fault) would otherwise cost a window and a thread each at every start.
+inline constexpr std::size_t kMaxReopenedStickyNotes = 40;
+
+// The notes to reopen, by label: entries labelled "sticky-" and a valid note id that are stored
+// as open, the first kMaxReopenedStickyNotes of them; the others stay closed.
 std::vector<StickyRestore> sticky_notes_to_reopen(const layout::WindowLayoutStore& store);
 
 // The tray icon with its menu: show, launch, a separator, quit. The icon stays empty here: the

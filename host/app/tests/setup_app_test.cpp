@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "build_settings.h"
+#include "layout/layout_store_writer.h"
 #include "layout/tests/layout_test_support.h"
 #include "shell/fake/fake_app.h"
 #include "windows/tests/watchdog_gate.h"
@@ -47,6 +50,17 @@ TEST(StickyRestoreFilter, ReopensOpenNotesWithAValidIdOnly) {
   std::sort(expected.begin(), expected.end(),
             [](const auto& a, const auto& b) { return a.note_id < b.note_id; });
   EXPECT_EQ(notes, expected);
+}
+
+TEST(StickyRestoreFilter, ReopensNoMoreNotesThanTheMemoPadHoldsTheSameOnesEachTime) {
+  WindowLayoutStore store;
+  for (int i = 0; i < 10'000; ++i) {
+    store.windows.emplace("sticky-n" + std::to_string(10'000 + i), open_entry(i % 2 == 0));
+  }
+  std::vector<StickyRestore> notes = sticky_notes_to_reopen(store);
+  ASSERT_EQ(notes.size(), kMaxReopenedStickyNotes);
+  EXPECT_EQ(notes.front(), (StickyRestore{"n10000", true}));
+  EXPECT_EQ(notes.back(), (StickyRestore{"n10039", false}));
 }
 
 TEST(TrayOptions, HasItsIdTooltipAndMenuInOrder) {
@@ -159,6 +173,43 @@ TEST_F(SetupAppTest, ReopensTheNotesThatWereOpenAndNotTheOthers) {
   EXPECT_EQ(app.created_windows().size(), 2u);
   EXPECT_TRUE(stored_layout(app, "sticky-B-2")->open);
   EXPECT_FALSE(stored_layout(app, "sticky-c3")->open);
+}
+
+TEST_F(SetupAppTest, AFileWithTenThousandOpenNotesReopensFortyAndLeavesTheRestClosed) {
+  WindowLayoutStore store;
+  for (int i = 0; i < 10'000; ++i) {
+    store.windows.emplace("sticky-n" + std::to_string(10'000 + i), open_entry());
+  }
+  Result<std::string> text = layout::layout_store_text(store);
+  ASSERT_TRUE(text);
+  layout::testing_support::write_file(layout::testing_support::layout_file(app), *text);
+
+  ASSERT_TRUE(setup_app(app));
+  // Each reopened note saves the whole large file once: give them time on a slow disk.
+  bool all_watched = false;
+  for (int round = 0; round < 6 && !all_watched; ++round) {
+    all_watched = gate.wait_for_waiting(kMaxReopenedStickyNotes);
+  }
+  ASSERT_TRUE(all_watched) << "every reopened note is watched";
+  EXPECT_EQ(app.created_windows().size(), kMaxReopenedStickyNotes);
+  EXPECT_TRUE(app.window("sticky-n10039"));
+  EXPECT_FALSE(app.window("sticky-n10040"));
+}
+
+TEST_F(SetupAppTest, RemovesTheTemporaryFilesThatAKilledSaveLeftBehind) {
+  const std::filesystem::path folder = layout::testing_support::layout_file(app).parent_path();
+  const std::string stale = std::string(layout::kLayoutTempFilePrefix) + "k1ll3dk1ll3d";
+  const std::string linked = std::string(layout::kLayoutTempFilePrefix) + "l1nkl1nkl1nk";
+  layout::testing_support::write_file(folder / stale, "{\"version\": 2, \"windows\": {}}");
+  layout::testing_support::write_file(app.temp_root() / "precious", "the user's own");
+  std::filesystem::create_symlink(app.temp_root() / "precious", folder / linked);
+  write_store({.windows = {{"main", {70, 60, 500, 700, true, false}}}});
+
+  ASSERT_TRUE(setup_app(app));
+  EXPECT_EQ(layout::testing_support::folder_entries(folder),
+            (std::vector<std::string>{layout::kLayoutFileName, linked}));
+  EXPECT_EQ(layout::testing_support::read_file(app.temp_root() / "precious"), "the user's own");
+  EXPECT_EQ(main->state().position, (shell::PhysicalPosition{70, 60}));
 }
 
 class TrayHandlersTest : public SetupAppTest {
