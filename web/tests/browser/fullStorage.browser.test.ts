@@ -124,4 +124,65 @@ describe("full web storage", () => {
     await expect(note.locator("textarea").inputValue()).resolves.toBe("저장된 글");
     expect(await storageDigest(page)).toBe(before);
   });
+
+  it("keeps a memo that could not be stored through a sticky note's write, until it is stored", async () => {
+    const stickyMemo = {
+      id: "memo-long",
+      text: "포스트잇에 적어 둔 긴 글 ".repeat(20),
+      color: "pink",
+      pinned: true,
+      createdAt: 1,
+      updatedAt: 1,
+    };
+    const page = await openWidget(session.context, built.url, {
+      storage: { [memoKey]: JSON.stringify([stickyMemo]) },
+    });
+    pages.push(page);
+    await dock(page, "메모").click();
+    const [note] = await Promise.all([
+      page.waitForEvent("popup"),
+      page.getByRole("button", { name: "포스트잇" }).click(),
+    ]);
+    pages.push(note);
+    await note.waitForSelector(".sticky-note textarea");
+    await fillStorage(page);
+
+    const memos = page.locator(".memo-panel");
+    const unsaved = memos.locator(".memo-card", { hasText: "저장 못 한 메모" });
+    await memos.getByPlaceholder("기억해 둘 내용을 적어 줘…").fill("저장 못 한 메모");
+    await memos.getByRole("button", { name: "메모 저장" }).click();
+    await expect(memos.getByRole("alert").textContent()).resolves.toBe(failureText);
+
+    // A shorter text fits where the longer one was: the sticky note's write lands.
+    await note.locator("textarea").fill("짧게");
+    await note.clock.runFor(2_000);
+    await note.locator(".sticky-save-status", { hasText: "저장됨" }).waitFor();
+    await memos.locator(".memo-card p", { hasText: "짧게" }).waitFor();
+    await unsaved.waitFor();
+    await expect(memos.getByRole("alert").textContent()).resolves.toBe(failureText);
+    await screenshot(page, "web-memo-pad-unsaved-through-sticky-write");
+
+    // Discarded, nothing is pending: the failure line goes though the write still fails (the
+    // room the shorter text left is taken first).
+    await fillStorage(page);
+    await unsaved.getByRole("button", { name: "메모 삭제" }).click();
+    await expect(memos.getByRole("alert").count()).resolves.toBe(0);
+    await memos.getByRole("button", { name: "되돌리기" }).click();
+    await expect(memos.getByRole("alert").textContent()).resolves.toBe(failureText);
+
+    // Room again: the next change stores it, and the line goes.
+    await page.evaluate(() => {
+      for (const key of Object.keys(localStorage)) {
+        if (key.startsWith("filler-")) localStorage.removeItem(key);
+      }
+    });
+    await unsaved.getByRole("button", { name: "수정" }).click();
+    await memos.getByRole("button", { name: "저장", exact: true }).click();
+    await expect(memos.getByRole("alert").count()).resolves.toBe(0);
+    const stored = await page.evaluate((key) => localStorage.getItem(key), memoKey);
+    expect((JSON.parse(stored ?? "[]") as { text: string }[]).map((memo) => memo.text)).toEqual([
+      "저장 못 한 메모",
+      "짧게",
+    ]);
+  });
 });
