@@ -62,30 +62,31 @@ function storageDigest(page: Page): Promise<string> {
 const dock = (page: Page, label: string) =>
   page.getByRole("navigation", { name: "포미젤 메뉴" }).getByRole("button", { name: label });
 
+/**
+ * The widget with one stored memo, its pad open and the memo pulled out as a sticky note; then
+ * storage is filled to its quota.
+ */
+async function padAndNoteOnFullStorage(text: string, color: string) {
+  const stickyMemo = { id: "memo-kept", text, color, pinned: true, createdAt: 1, updatedAt: 1 };
+  const page = await openWidget(session.context, built.url, {
+    storage: { [memoKey]: JSON.stringify([stickyMemo]) },
+  });
+  pages.push(page);
+  await dock(page, "메모").click();
+  const [note] = await Promise.all([
+    page.waitForEvent("popup"),
+    page.getByRole("button", { name: "포스트잇" }).click(),
+  ]);
+  pages.push(note);
+  await note.setViewportSize({ width: 300, height: 280 });
+  await note.waitForSelector(".sticky-note textarea");
+  await fillStorage(page);
+  return { page, note };
+}
+
 describe("full web storage", () => {
   it("refuses a new memo, a new to-do and a sticky-note edit visibly, keeping what was stored", async () => {
-    const stickyMemo = {
-      id: "memo-kept",
-      text: "저장된 글",
-      color: "mint",
-      pinned: true,
-      createdAt: 1,
-      updatedAt: 1,
-    };
-    const page = await openWidget(session.context, built.url, {
-      storage: { [memoKey]: JSON.stringify([stickyMemo]) },
-    });
-    pages.push(page);
-    await dock(page, "메모").click();
-    const [note] = await Promise.all([
-      page.waitForEvent("popup"),
-      page.getByRole("button", { name: "포스트잇" }).click(),
-    ]);
-    pages.push(note);
-    await note.setViewportSize({ width: 300, height: 280 });
-    await note.waitForSelector(".sticky-note textarea");
-
-    await fillStorage(page);
+    const { page, note } = await padAndNoteOnFullStorage("저장된 글", "mint");
     const before = await storageDigest(page);
     const storedMemos = await page.evaluate((key) => localStorage.getItem(key), memoKey);
 
@@ -126,26 +127,10 @@ describe("full web storage", () => {
   });
 
   it("keeps a memo that could not be stored through a sticky note's write, until it is stored", async () => {
-    const stickyMemo = {
-      id: "memo-long",
-      text: "포스트잇에 적어 둔 긴 글 ".repeat(20),
-      color: "pink",
-      pinned: true,
-      createdAt: 1,
-      updatedAt: 1,
-    };
-    const page = await openWidget(session.context, built.url, {
-      storage: { [memoKey]: JSON.stringify([stickyMemo]) },
-    });
-    pages.push(page);
-    await dock(page, "메모").click();
-    const [note] = await Promise.all([
-      page.waitForEvent("popup"),
-      page.getByRole("button", { name: "포스트잇" }).click(),
-    ]);
-    pages.push(note);
-    await note.waitForSelector(".sticky-note textarea");
-    await fillStorage(page);
+    const { page, note } = await padAndNoteOnFullStorage(
+      "포스트잇에 적어 둔 긴 글 ".repeat(20),
+      "pink",
+    );
 
     const memos = page.locator(".memo-panel");
     const unsaved = memos.locator(".memo-card", { hasText: "저장 못 한 메모" });
