@@ -234,6 +234,14 @@ export class Program {
     });
   }
 
+  // Waits until the main window's page draws the widget (its dock).
+  async waitForWidget() {
+    await this.waitForPage();
+    await waitFor(() => this.evaluate(`return !!document.querySelector(".pixel-dock")`), {
+      what: "the widget",
+    });
+  }
+
   async stop() {
     this.control.close();
     if (this.process.exitCode === null && this.process.signalCode === null) {
@@ -322,10 +330,7 @@ export async function startDrawingAsOnDesktop() {
   const program = await Program.start({
     launcher: ["env", "-u", "WEBKIT_DISABLE_COMPOSITING_MODE"],
   });
-  await program.waitForPage();
-  await waitFor(() => program.evaluate(`return !!document.querySelector(".pixel-dock")`), {
-    what: "the widget",
-  });
+  await program.waitForWidget();
   return { program, windowId: await findWindow("포미젤") };
 }
 

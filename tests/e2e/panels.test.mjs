@@ -31,10 +31,7 @@ const pageHelpers = `
 
 async function startProgram() {
   const program = await Program.start();
-  await program.waitForPage();
-  await waitFor(() => program.evaluate(`return !!document.querySelector(".pixel-dock")`), {
-    what: "the widget",
-  });
+  await program.waitForWidget();
   return program;
 }
 
