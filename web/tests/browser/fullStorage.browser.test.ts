@@ -2,7 +2,7 @@ import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { buildSettings } from "../../src/config/buildSettings";
 import { fakeServer, startChromium, type BrowserSession } from "./browserSession";
-import { openWidget, screenshot } from "./panelPage";
+import { openWidget, pullOutStickyNote, screenshot } from "./panelPage";
 import { serveBuiltPage, type RunningServer } from "./servers";
 
 // Web storage filled to its quota: every change the user makes stays on screen, says that it was
@@ -73,13 +73,8 @@ async function padAndNoteOnFullStorage(text: string, color: string) {
   });
   pages.push(page);
   await dock(page, "메모").click();
-  const [note] = await Promise.all([
-    page.waitForEvent("popup"),
-    page.getByRole("button", { name: "포스트잇" }).click(),
-  ]);
+  const note = await pullOutStickyNote(page);
   pages.push(note);
-  await note.setViewportSize({ width: 300, height: 280 });
-  await note.waitForSelector(".sticky-note textarea");
   await fillStorage(page);
   return { page, note };
 }

@@ -81,6 +81,17 @@ export async function openWidget(
   return page;
 }
 
+/** Pulls the memo pad's first memo out as a sticky note: its pop-up, sized and drawn. */
+export async function pullOutStickyNote(page: Page): Promise<Page> {
+  const [note] = await Promise.all([
+    page.waitForEvent("popup"),
+    page.getByRole("button", { name: "포스트잇" }).first().click(),
+  ]);
+  await note.setViewportSize({ width: 300, height: 280 });
+  await note.waitForSelector(".sticky-note textarea");
+  return note;
+}
+
 /** Everything in the page's web storage, key by key. */
 export function webStorage(page: Page): Promise<Record<string, string>> {
   return page.evaluate(() => Object.fromEntries(Object.entries(localStorage)));

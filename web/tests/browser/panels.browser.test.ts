@@ -5,6 +5,7 @@ import { buildSettings } from "../../src/config/buildSettings";
 import { fakeServer, recordPopups, startChromium, type BrowserSession } from "./browserSession";
 import {
   openWidget,
+  pullOutStickyNote,
   screenshot,
   seriousViolations,
   webStorage,
@@ -159,13 +160,8 @@ describe("the memo pad", () => {
       storage: { [keys.memos]: JSON.stringify([memoRecord("memo-s1", "처음 글", 1)]) },
     });
     await dock(page, "메모").click();
-    const [note] = await Promise.all([
-      page.waitForEvent("popup"),
-      page.getByRole("button", { name: "포스트잇" }).click(),
-    ]);
+    const note = await pullOutStickyNote(page);
     pages.push(note);
-    await note.setViewportSize({ width: 300, height: 280 });
-    await note.waitForSelector(".sticky-note textarea");
     expect(new URL(note.url()).search).toBe("?view=sticky&noteId=memo-s1");
     await expect(note.locator("textarea").inputValue()).resolves.toBe("처음 글");
 
