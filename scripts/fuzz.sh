@@ -37,7 +37,7 @@ trap 'rm -rf "$keys"' EXIT
 printf 'build' >"$keys/artifact"
 minisign -G -W -p "$keys/key.pub" -s "$keys/key.sec" >/dev/null
 minisign -S -s "$keys/key.sec" -m "$keys/artifact" \
-  -t "$(printf 'timestamp:1\tfile:artifact\tversion:0.7.32')" >/dev/null
+  -t "$(printf 'timestamp:1\tfile:artifact\tversion:0.7.32\tplatform:linux-x86_64')" >/dev/null
 mkdir -p "$corpus_root/fuzz_minisign_reader"
 cp "$keys/artifact.minisig" "$corpus_root/fuzz_minisign_reader/seed-1"
 cp "$keys/key.pub" "$corpus_root/fuzz_minisign_reader/seed-2"

@@ -89,7 +89,7 @@ int run_with(RunDependencies dependencies) {
   // 7. and 8. The application and its event loop, until it exits.
   Result<int> exit_code = builder->run(std::move(*outcome.context));
   stop_background_work(*http_state, *pools);
-  updates->finish(errors);
+  updates->finish();
   // The named threads (the sync clock, sticky-note restores, load watchdogs, layout savers,
   // notification work) end before the application goes, so that none of them can reach it after.
   // One that still waits for something else keeps it for the rest of the process.

@@ -4,6 +4,7 @@
 
 #include "common/named_thread.h"
 #include "layout/window_layout_debouncer.h"
+#include "shell/notification_server.h"
 #include "update/process_restart.h"
 #include "update/version_order.h"
 
@@ -32,7 +33,10 @@ std::shared_ptr<update::UpdateCommands> make_update_commands(
 
 }  // namespace
 
-UpdateFacilities::UpdateFacilities() : executable_(update::running_executable()) {}
+UpdateFacilities::UpdateFacilities() : UpdateFacilities(update::running_executable()) {}
+
+UpdateFacilities::UpdateFacilities(Result<std::filesystem::path> executable)
+    : executable_(std::move(executable)) {}
 
 void UpdateFacilities::add_page_calls(shell::App& app, const config::AppContext& context,
                                       shell::PageCalls& calls) {
@@ -51,43 +55,55 @@ void UpdateFacilities::restart(shell::App& app, shell::FacilityCall& call) {
     return call.responder->reject(ready.error());
   }
   {
-    std::lock_guard lock(restart_mutex_);
-    if (restart_asked_) return call.responder->resolve(nullptr);
-    restart_asked_ = true;
+    std::lock_guard lock(restart_->mutex);
+    if (restart_->finished) return call.responder->reject(std::string(update::kStoppedText));
+    restart_->waiting.push_back(call.responder);
+    if (restart_->under_way) return;
+    restart_->under_way = true;
   }
-  call.responder->resolve(nullptr);
   // Both waits need the UI thread to go on: an install reports its progress through it, and a
   // saver reads its window there.
-  auto wait_then_end_loop = [this, &app, commands = commands_] {
+  auto wait_then_run = [&app, commands = commands_, restart = restart_, executable = *executable_] {
     (void)commands->wait_until_idle(kInstallWait);
     if (auto* debouncer = app.state().try_get<layout::WindowLayoutDebouncer>()) {
       (void)debouncer->wait_until_no_saver(kLayoutSaverWait);
     }
-    end_loop_for_restart(app);
+    app.post_to_ui([&app, restart, executable] { run_executable(app, restart, executable); });
   };
-  if (!spawn_named_thread(kRestartThreadName, wait_then_end_loop)) end_loop_for_restart(app);
-}
-
-void UpdateFacilities::end_loop_for_restart(shell::App& app) {
-  // Once `finish` has run, the application may be gone.
-  std::lock_guard lock(restart_mutex_);
-  if (finished_) return;
-  restart_due_ = true;
-  app.exit(0);
-}
-
-void UpdateFacilities::finish(std::FILE* errors) {
-  if (commands_) commands_->stop(kUpdateStopWait);
-  bool restart = false;
-  {
-    std::lock_guard lock(restart_mutex_);
-    finished_ = true;
-    restart = restart_due_;
+  if (!spawn_named_thread(kRestartThreadName, wait_then_run)) {
+    run_executable(app, restart_, *executable_);
   }
-  if (!restart || !executable_) return;
-  Status replaced = update::replace_process_image(*executable_);
-  std::fprintf(errors, "restart failed: %s\n", replaced.error().c_str());
-  std::fflush(errors);
+}
+
+void UpdateFacilities::run_executable(shell::App& app, const std::shared_ptr<Restart>& restart,
+                                      const std::filesystem::path& executable) {
+  {
+    // A quit that came first wins.
+    std::lock_guard lock(restart->mutex);
+    if (restart->finished) return;
+  }
+  // Nobody would hear their clicks after the restart.
+  if (auto* notifications = app.state().try_get<shell::NotificationServer>()) {
+    notifications->close_all_open();
+  }
+  Status replaced = update::replace_process_image(executable);
+  // Still here: the program goes on, and every call that asked hears why.
+  std::vector<std::shared_ptr<shell::Responder>> waiting;
+  {
+    std::lock_guard lock(restart->mutex);
+    waiting = std::move(restart->waiting);
+    restart->waiting.clear();
+    restart->under_way = false;
+  }
+  for (const auto& responder : waiting) responder->reject(replaced.error());
+}
+
+void UpdateFacilities::finish() {
+  {
+    std::lock_guard lock(restart_->mutex);
+    restart_->finished = true;
+  }
+  if (commands_) commands_->stop(kUpdateStopWait);
 }
 
 }  // namespace pomizell::app

@@ -49,6 +49,9 @@ class NotificationServer {
                     std::chrono::milliseconds answer_within) = 0;
   // Whether the desktop has a notification service that answers now.
   virtual bool available() = 0;
+  // On the UI thread, as the program quits or restarts: closes the host's notifications that are
+  // still open, whose clicks nobody would hear any more.
+  virtual void close_all_open() {}
 };
 
 }  // namespace pomizell::shell

@@ -1,6 +1,6 @@
 // Restarting the program in place: the same process runs the executable file anew, which after
-// an install is the new build. Call from the thread that owns the process's end (the main thread
-// once the event loop has stopped).
+// an install is the new build. Called on the UI thread while the program runs, once its background
+// writes are done; when the file cannot be run, nothing has changed and the program goes on.
 #pragma once
 
 #include <filesystem>
@@ -18,7 +18,7 @@ Result<std::filesystem::path> running_executable();
 Status check_restartable(const std::filesystem::path& executable);
 
 // Replaces the process image with `executable` (no arguments; the environment is kept). Returns
-// only when that fails.
+// only when that fails, with the process as it was.
 Status replace_process_image(const std::filesystem::path& executable);
 
 }  // namespace pomizell::update

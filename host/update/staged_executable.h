@@ -38,6 +38,8 @@ class StagedExecutable {
   ~StagedExecutable();
 
   Status write(std::span<const uint8_t> bytes);
+  // Reads back exactly `into.size()` written bytes at `offset`; false when there are fewer.
+  bool read_at(uint64_t offset, std::span<uint8_t> into) const;
   // Flushes the file to disk, gives it the installed mode and renames it over the target.
   Status commit();
 

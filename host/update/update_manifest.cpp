@@ -1,7 +1,5 @@
 #include "update/update_manifest.h"
 
-#include <optional>
-
 #include "common/json_reader.h"
 #include "update/update_texts.h"
 
@@ -70,21 +68,22 @@ Result<UpdateManifest> read_update_manifest(std::string_view body, std::string_v
   return out;
 }
 
-Result<std::string> read_signed_version(std::string_view trusted_comment) {
-  std::optional<std::string_view> version;
+std::optional<std::string> read_signed_field(std::string_view trusted_comment,
+                                             std::string_view name) {
+  std::optional<std::string_view> value;
   while (true) {
     size_t tab = trusted_comment.find('\t');
     std::string_view field = trusted_comment.substr(0, tab);
     size_t colon = field.find(':');
-    if (colon != std::string_view::npos && field.substr(0, colon) == kSignedVersionField) {
-      if (version) return fail(std::string(kSignedVersionMismatchText));
-      version = field.substr(colon + 1);
+    if (colon != std::string_view::npos && field.substr(0, colon) == name) {
+      if (value) return std::nullopt;
+      value = field.substr(colon + 1);
     }
     if (tab == std::string_view::npos) break;
     trusted_comment.remove_prefix(tab + 1);
   }
-  if (!version || version->empty()) return fail(std::string(kSignedVersionMismatchText));
-  return std::string(*version);
+  if (!value || value->empty()) return std::nullopt;
+  return std::string(*value);
 }
 
 }  // namespace pomizell::update

@@ -1,5 +1,6 @@
 // What the self-update tells the user when a step fails: the check, the signature, the version the
-// signature names, the download, the install and the restart.
+// signature names, the platform it names, the download, the file's format, the install and the
+// restart.
 #pragma once
 
 #include <string_view>
@@ -23,10 +24,14 @@ inline constexpr std::string_view kSignedVersionMismatchText =
     "서명된 버전이 업데이트 정보의 버전과 달라서 설치하지 않아요.";
 inline constexpr std::string_view kSignedVersionNotNewerText =
     "서명된 버전이 지금 버전보다 새롭지 않아서 설치하지 않아요.";
+inline constexpr std::string_view kSignedPlatformMismatchText =
+    "서명된 플랫폼이 이 컴퓨터의 플랫폼과 달라서 설치하지 않아요.";
 
 // The download and the install.
 inline constexpr std::string_view kDownloadFailedText = "업데이트를 내려받지 못했어요.";
 inline constexpr std::string_view kInstallFailedText = "업데이트를 설치하지 못했어요.";
+inline constexpr std::string_view kNotAProgramHereText =
+    "내려받은 파일이 이 컴퓨터에서 실행할 수 있는 프로그램이 아니라서 설치하지 않아요.";
 inline constexpr std::string_view kUnsafeInstallPlaceText =
     "실행 파일이나 그 폴더를 다른 사용자가 바꿀 수 있어서 업데이트를 설치하지 않아요.";
 

@@ -1,5 +1,6 @@
 #include "update/updater.h"
 
+#include "update/executable_format.h"
 #include "update/staged_executable.h"
 #include "update/version_order.h"
 
@@ -12,15 +13,23 @@ constexpr long kOk = 200;
 // The version the signature names must be the one the manifest offered, and newer than ours.
 Status check_signed_version(const MinisignSignature& signature, const OfferedUpdate& update,
                             const config::SemanticVersion& running) {
-  auto signed_version = read_signed_version(signature.trusted_comment);
-  if (!signed_version) return signed_version.failure();
-  if (*signed_version != update.offered_version) {
+  auto signed_version = read_signed_field(signature.trusted_comment, kSignedVersionField);
+  if (!signed_version || *signed_version != update.offered_version) {
     return fail(std::string(kSignedVersionMismatchText));
   }
   auto parsed = config::parse_semantic_version(*signed_version);
   if (!parsed) return fail(std::string(kSignedVersionMismatchText));
   if (std::is_lteq(compare_versions(*parsed, running))) {
     return fail(std::string(kSignedVersionNotNewerText));
+  }
+  return {};
+}
+
+// The platform the signature names must be the one whose manifest entry offered the build: ours.
+Status check_signed_platform(const MinisignSignature& signature, std::string_view platform) {
+  auto signed_platform = read_signed_field(signature.trusted_comment, kSignedPlatformField);
+  if (!signed_platform || *signed_platform != platform) {
+    return fail(std::string(kSignedPlatformMismatchText));
   }
   return {};
 }
@@ -81,14 +90,17 @@ void Updater::stop() {
 Status Updater::download_and_install(const OfferedUpdate& update,
                                      const DownloadListener& listener) {
   if (!key_) return key_.failure();
-  // An unsigned, malformed, legacy or foreign signature, or one that names another version than
-  // the offered one, is refused before anything is fetched.
+  // An unsigned, malformed, legacy or foreign signature, or one that names another version or
+  // platform than the offered one, is refused before anything is fetched.
   auto signature = read_signature(update.signature);
   if (!signature) return signature.failure();
   if (Status comment = verify_trusted_comment(*key_, *signature); !comment) return comment;
   if (Status version = check_signed_version(*signature, update, settings_.current_version);
       !version) {
     return version;
+  }
+  if (Status platform = check_signed_platform(*signature, settings_.platform); !platform) {
+    return platform;
   }
   if (!update.artifact_url.starts_with("https://")) return fail(std::string(kDownloadFailedText));
 
@@ -121,6 +133,13 @@ Status Updater::download_and_install(const OfferedUpdate& update,
 
   if (Status verified = verify_signature(*key_, *signature, hasher.finish()); !verified) {
     return verified;
+  }
+  // Signed for this platform and still not a program this machine runs: a mistake of the release,
+  // which would leave no build here to update itself back.
+  if (Status runs = check_runs_on_this_machine(
+          [&](uint64_t offset, std::span<uint8_t> into) { return staged->read_at(offset, into); });
+      !runs) {
+    return runs;
   }
   return staged->commit();
 }

@@ -3,8 +3,9 @@
 // may come from any thread, and concurrent installs are serialised.
 //
 // A build is installed only when its signature verifies against the configured key and names, in
-// its trusted comment, the version the manifest offered, and that version is newer than the
-// running one (see update_manifest.h); everything but the file's own signature is checked before
+// its trusted comment, the version the manifest offered and this program's platform, that version
+// is newer than the running one (see update_manifest.h), and the file is a program this machine
+// runs (executable_format.h); everything but the file's own signature and format is checked before
 // anything is fetched or written.
 #pragma once
 

@@ -1,8 +1,9 @@
 // Self-update of the real program: the fake server offers a newer build signed with a key made by
 // minisign for this test; the running program downloads it with progress, verifies it, puts it in
-// place of its executable and restarts into it. A tampered build, and the running build replayed
-// under a newer version, are refused and the old one runs on. A download cut short by a kill or a
-// quit leaves no staged file beside the executable.
+// place of its executable and restarts into it. A tampered build, the running build replayed
+// under a newer version, a build signed for another platform and a signed file that is no program
+// of this machine are refused and the old one runs on. A download cut short by a kill or a quit
+// leaves no staged file beside the executable.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import {
@@ -12,6 +13,7 @@ import {
   mkdtempSync,
   readFileSync,
   readdirSync,
+  renameSync,
   writeFileSync,
 } from "node:fs";
 import { tmpdir } from "node:os";
@@ -25,6 +27,7 @@ import { TrayHost } from "./tray-host.mjs";
 const origin = settings.serverOrigin;
 const artifactPath = "/downloads/pomizell-0.7.32";
 const platform = `linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`;
+const otherPlatform = process.arch === "arm64" ? "linux-x86_64" : "linux-aarch64";
 
 let session;
 let dir;
@@ -43,12 +46,17 @@ before(async () => {
 
 after(() => session?.stop());
 
-// A fresh installed copy of the current build, and a build signed as `signedAs` (then, if asked,
-// changed after signing) as the artifact the server offers: by default the newer build, signed
-// as the version it is.
+// A fresh installed copy of the current build, and a build signed as `signedAs` for `signedFor`
+// (then, if asked, changed after signing) as the artifact the server offers: by default the newer
+// build, signed as the version and platform it is.
 function prepare(
   name,
-  { tamper = false, build = process.env.POMIZELL_E2E_NEXT_BINARY, signedAs = "0.7.32" } = {},
+  {
+    tamper = false,
+    build = process.env.POMIZELL_E2E_NEXT_BINARY,
+    signedAs = "0.7.32",
+    signedFor = platform,
+  } = {},
 ) {
   const installed = join(dir, name, "bin", "pomizell");
   mkdirSync(join(dir, name, "bin"), { recursive: true });
@@ -57,7 +65,12 @@ function prepare(
   chmodSync(installed, 0o755);
   const artifact = join(dir, name, "artifact");
   copyFileSync(build, artifact);
-  const comment = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:pomizell\tversion:${signedAs}`;
+  const comment = [
+    `timestamp:${Math.floor(Date.now() / 1000)}`,
+    "file:pomizell",
+    `version:${signedAs}`,
+    `platform:${signedFor}`,
+  ].join("\t");
   execFileSync("minisign", ["-S", "-s", join(dir, "key.sec"), "-m", artifact, "-t", comment], {
     stdio: "ignore",
   });
@@ -154,6 +167,24 @@ async function waitForDownload(program) {
   );
 }
 
+// The newer build as the other machine's linker would have made it: its ELF header names that
+// machine (e_machine, at byte 18).
+function otherMachineBuild() {
+  const bytes = readFileSync(process.env.POMIZELL_E2E_NEXT_BINARY);
+  bytes.writeUInt16LE(process.arch === "arm64" ? 62 : 183, 18);
+  const file = join(dir, "other-machine-build");
+  writeFileSync(file, bytes);
+  return file;
+}
+
+function askToInstall(program) {
+  return program.evaluate(`
+    const ipc = window.__POMIZELL_IPC__;
+    const offered = await ipc.invoke("shell:updater/check");
+    return await ipc.invoke("shell:updater/download_and_install", { rid: offered.rid }).then(
+      () => "installed", (text) => String(text));`);
+}
+
 test("a newer signed build is downloaded with progress, installed and restarted into", async () => {
   const build = prepare("signed");
   await offer(build);
@@ -231,12 +262,10 @@ test("the running build offered as a newer version is refused once, before any d
     await waitForRefusal(program);
     const pid = program.process.pid;
     // Asked by hand, the host names why.
-    const refusal = await program.evaluate(`
-      const ipc = window.__POMIZELL_IPC__;
-      const offered = await ipc.invoke("shell:updater/check");
-      return await ipc.invoke("shell:updater/download_and_install", { rid: offered.rid }).then(
-        () => "installed", (text) => String(text));`);
-    assert.equal(refusal, "서명된 버전이 업데이트 정보의 버전과 달라서 설치하지 않아요.");
+    assert.equal(
+      await askToInstall(program),
+      "서명된 버전이 업데이트 정보의 버전과 달라서 설치하지 않아요.",
+    );
     assert.equal((await requests(artifactPath)).length, 0, "the replayed build was downloaded");
     assert.equal((await requests("/api/pomizell/desktop-update")).length, 2);
     assert.equal(await version(program), "0.7.31");
@@ -245,6 +274,55 @@ test("the running build offered as a newer version is refused once, before any d
     assert.ok(readFileSync(build.installed).equals(build.before), "the executable changed");
     assert.deepEqual(stagedFiles(build.installed), []);
     await screenshotLabel(program, "update-replay-refused");
+  } finally {
+    await program.stop();
+  }
+});
+
+test("a build signed for another platform, or a signed file that does not run here, is refused; a restart into a file that does not start leaves the old build running", async () => {
+  const foreign = prepare("foreign", { signedFor: otherPlatform });
+  await offer(foreign);
+  await session.release(heldBody);
+  const program = await start(foreign.installed);
+  try {
+    await program.waitForPage();
+    await waitForRefusal(program);
+    const pid = program.process.pid;
+    assert.equal(
+      await askToInstall(program),
+      "서명된 플랫폼이 이 컴퓨터의 플랫폼과 달라서 설치하지 않아요.",
+    );
+    assert.equal((await requests(artifactPath)).length, 0, "the foreign build was downloaded");
+    await screenshotLabel(program, "update-foreign-platform-refused");
+
+    // Signed for this platform by mistake, and built for the other machine: downloaded, verified,
+    // and still never put in place.
+    const mislabelled = prepare("mislabelled", { build: otherMachineBuild() });
+    await offer(mislabelled);
+    await session.release(heldBody);
+    assert.equal(
+      await askToInstall(program),
+      "내려받은 파일이 이 컴퓨터에서 실행할 수 있는 프로그램이 아니라서 설치하지 않아요.",
+    );
+    assert.equal((await requests(artifactPath)).length, 1, "the signed file was not downloaded");
+    assert.equal(await version(program), "0.7.31");
+    assert.equal(program.process.pid, pid);
+    assert.equal(program.process.exitCode, null, "the process ended");
+    assert.ok(readFileSync(foreign.installed).equals(foreign.before), "the executable changed");
+    assert.deepEqual(stagedFiles(foreign.installed), []);
+
+    // The file in the program's place replaced behind its back by one that does not start here:
+    // the restart fails, says so, and the program runs on.
+    const replacement = join(dir, "foreign", "bin", "replacement");
+    writeFileSync(replacement, "MZ no program of this machine\n", { mode: 0o755 });
+    renameSync(replacement, foreign.installed);
+    const restarted = await program.evaluate(`
+      return await window.__POMIZELL_IPC__.invoke("shell:process/restart").then(
+        () => "restarted", (text) => String(text));`);
+    assert.equal(restarted, "프로그램을 다시 시작하지 못했어요.");
+    assert.equal(await version(program), "0.7.31");
+    assert.equal(program.process.pid, pid);
+    assert.equal(program.process.exitCode, null, "the failed restart ended the process");
   } finally {
     await program.stop();
   }

@@ -41,9 +41,8 @@ class DesktopNotificationServer final : public NotificationServer {
   bool available() override;
   // Asks the server when nothing is known yet; answers within the call limit.
   void when_available(std::function<void(bool)> answer);
-  // On the UI thread, as the program quits: closes the host's notifications that are still open,
-  // whose clicks nobody would hear any more, and waits until the requests have left.
-  void close_all_open();
+  // Waits until the requests have left.
+  void close_all_open() override;
 
  private:
   std::shared_ptr<FreedesktopNotifications> bus_side_;

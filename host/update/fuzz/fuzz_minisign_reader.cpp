@@ -1,6 +1,7 @@
 // The minisign readers never throw or crash, whatever the file: the input is the file itself, put
 // into Base64 as the configuration and the manifest carry it. A signature that reads has a
-// one-line trusted comment, and the signed version read from it is one of its fields.
+// one-line trusted comment, and the signed version and platform read from it are among its
+// fields.
 #include <sodium.h>
 
 #include <cstddef>
@@ -30,9 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!signature) return 0;
   const std::string& comment = signature->trusted_comment;
   if (comment.find('\n') != std::string::npos) std::abort();
-  auto version = pomizell::update::read_signed_version(comment);
-  if (version && (version->empty() || comment.find("version:" + *version) == std::string::npos)) {
-    std::abort();
+  for (std::string_view name :
+       {pomizell::update::kSignedVersionField, pomizell::update::kSignedPlatformField}) {
+    auto value = pomizell::update::read_signed_field(comment, name);
+    if (value &&
+        (value->empty() || comment.find(std::string(name) + ":" + *value) == std::string::npos)) {
+      std::abort();
+    }
   }
   // A signature made by no key verifies against none.
   pomizell::update::MinisignPublicKey key;

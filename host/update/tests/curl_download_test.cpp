@@ -6,6 +6,7 @@
 #include <future>
 
 #include "minisign_tool.h"
+#include "program_images.h"
 #include "relay/tests/fake_server.h"
 #include "shell/fake/temp_dir.h"
 #include "update/updater.h"
@@ -25,10 +26,9 @@ class CurlDownload : public ::testing::Test {
     write_file(executable_, installed_);
     ::chmod(executable_.c_str(), 0755);
     artifact_ = dir_.path() / "artifact";
-    std::string bytes(300'000, 'x');
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-    write_file(artifact_, bytes);
-    signature_ = testing::sign_file(key_, artifact_, "timestamp:1\tfile:pomizell\tversion:0.7.32");
+    write_file(artifact_, testing::program_image(300'000));
+    signature_ = testing::sign_file(
+        key_, artifact_, "timestamp:1\tfile:pomizell\tversion:0.7.32\tplatform:linux-x86_64");
   }
 
   void offer(nlohmann::json artifact_route) {

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include <functional>
-#include <numeric>
 
 #include "memory_transport.h"
 #include "minisign_tool.h"
+#include "program_images.h"
 #include "shell/fake/temp_dir.h"
 #include "update/updater.h"
 #include "update/version_order.h"
@@ -47,8 +47,9 @@ std::string flip_in_trusted_comment(const std::string& base64) {
   });
 }
 
-// minisign's own fields and the version, separated by tabs.
-constexpr const char* kSignedAs0732 = "timestamp:1\tfile:pomizell\tversion:0.7.32";
+// minisign's own fields, the version and the platform, separated by tabs.
+constexpr const char* kSignedAs0732 =
+    "timestamp:1\tfile:pomizell\tversion:0.7.32\tplatform:linux-x86_64";
 
 class UpdaterInstall : public ::testing::Test {
  public:
@@ -60,14 +61,19 @@ class UpdaterInstall : public ::testing::Test {
     ::chmod(executable_.parent_path().c_str(), 0755);
     write_file(executable_, installed_);
     ::chmod(executable_.c_str(), 0755);
-    artifact_ = std::string(10'500, '\0');
-    std::iota(artifact_.begin(), artifact_.end(), 0);
+    serve(testing::program_image());
+  }
+
+  // The file the server offers, and signs.
+  void serve(std::string artifact) {
+    artifact_ = std::move(artifact);
     write_file(dir_.path() / "artifact", artifact_);
     transport_->artifact = artifact_;
   }
 
-  std::string signature_by(const testing::MinisignKey& key, bool legacy = false) {
-    return testing::sign_file(key, dir_.path() / "artifact", kSignedAs0732, legacy);
+  std::string signature_by(const testing::MinisignKey& key, bool legacy = false,
+                           const std::string& comment = kSignedAs0732) {
+    return testing::sign_file(key, dir_.path() / "artifact", comment, legacy);
   }
 
   Updater updater(const char* running = "0.7.31") {
@@ -131,23 +137,32 @@ TEST_F(UpdaterInstall, AGoodSignatureInstallsWithProgressAndKeepsTheMode) {
 struct RefusalCase {
   const char* name;
   std::function<std::string(UpdaterInstall&)> signature;
-  std::function<void(MemoryTransport&)> tamper;
+  std::function<void(MemoryTransport&)> tamper;  // after signing
   const char* text;
+  std::function<std::string()> artifact = nullptr;  // served and signed instead of the program
 };
 
 class UpdaterRefusal : public UpdaterInstall, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(UpdaterRefusal, LeavesTheExecutableByteForByte) {
   const RefusalCase& c = GetParam();
+  if (c.artifact) serve(c.artifact());
+  std::string signature = c.signature(*this);
   if (c.tamper) c.tamper(*transport_);
-  Status installed =
-      updater().download_and_install(offer(c.signature(*this)), [](const DownloadEvent&) {});
+  Status installed = updater().download_and_install(offer(signature), [](const DownloadEvent&) {});
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error(), c.text);
   expect_untouched();
 }
 
 auto by_release = [](UpdaterInstall& t) { return t.signature_by(t.key_); };
+auto signed_as = [](const char* comment) {
+  return [comment](UpdaterInstall& t) { return t.signature_by(t.key_, false, comment); };
+};
+constexpr const char* kPlatformMismatch =
+    "서명된 플랫폼이 이 컴퓨터의 플랫폼과 달라서 설치하지 않아요.";
+constexpr const char* kNotAProgramHere =
+    "내려받은 파일이 이 컴퓨터에서 실행할 수 있는 프로그램이 아니라서 설치하지 않아요.";
 
 INSTANTIATE_TEST_SUITE_P(
     Tampering, UpdaterRefusal,
@@ -178,7 +193,34 @@ INSTANTIATE_TEST_SUITE_P(
             nullptr, "옛 방식으로 서명된 업데이트는 설치하지 않아요."},
         RefusalCase{"DownloadCutOffHalfWay", by_release,
                     [](MemoryTransport& server) { server.cut_after = server.artifact.size() / 2; },
-                    "업데이트를 내려받지 못했어요."}),
+                    "업데이트를 내려받지 못했어요."},
+        // The build of another platform, signed as what it is, offered in this platform's entry.
+        RefusalCase{"NoPlatformField", signed_as("timestamp:1\tversion:0.7.32"), nullptr,
+                    kPlatformMismatch},
+        RefusalCase{"AnotherPlatform",
+                    signed_as("timestamp:1\tversion:0.7.32\tplatform:linux-aarch64"), nullptr,
+                    kPlatformMismatch},
+        RefusalCase{"WindowsPlatform",
+                    signed_as("timestamp:1\tversion:0.7.32\tplatform:windows-x86_64"), nullptr,
+                    kPlatformMismatch},
+        RefusalCase{"TwoPlatformFields",
+                    signed_as("version:0.7.32\tplatform:linux-x86_64\tplatform:linux-aarch64"),
+                    nullptr, kPlatformMismatch},
+        RefusalCase{"EmptyPlatformField", signed_as("version:0.7.32\tplatform:"), nullptr,
+                    kPlatformMismatch},
+        RefusalCase{"PlatformOtherCase", signed_as("version:0.7.32\tplatform:Linux-x86_64"),
+                    nullptr, kPlatformMismatch},
+        RefusalCase{"PlatformWithSuffix", signed_as("version:0.7.32\tplatform:linux-x86_64-v2"),
+                    nullptr, kPlatformMismatch},
+        // Signed for this platform, and still no program that runs here.
+        RefusalCase{"WindowsProgram", by_release, nullptr, kNotAProgramHere,
+                    [] { return testing::pe_image(); }},
+        RefusalCase{"OtherMachineProgram", by_release, nullptr, kNotAProgramHere,
+                    [] { return testing::elf_image({.machine = testing::other_machine()}); }},
+        RefusalCase{"ShellScript", by_release, nullptr, kNotAProgramHere,
+                    [] { return testing::script_image(); }},
+        RefusalCase{"SharedObject", by_release, nullptr, kNotAProgramHere,
+                    [] { return testing::elf_image({.interpreter = false}); }}),
     [](const ::testing::TestParamInfo<RefusalCase>& param) { return param.param.name; });
 
 TEST_F(UpdaterInstall, ASignatureRefusedUpFrontDownloadsNothing) {
@@ -241,7 +283,9 @@ class SignedVersion : public UpdaterInstall, public ::testing::WithParamInterfac
 
 TEST_P(SignedVersion, InstallsOnlyTheOfferedVersionSignedAsItselfAndNewer) {
   const VersionCase& c = GetParam();
-  std::string signature = testing::sign_file(key_, dir_.path() / "artifact", c.trusted_comment);
+  // Signed for this platform: only the version decides.
+  std::string signature = testing::sign_file(
+      key_, dir_.path() / "artifact", std::string(c.trusted_comment) + "\tplatform:linux-x86_64");
   auto offered_version = config::parse_semantic_version(c.offered);
   ASSERT_TRUE(offered_version);
   OfferedUpdate offered{version_text(*offered_version),
@@ -268,7 +312,8 @@ constexpr const char* kNotNewer = "서명된 버전이 지금 버전보다 새�
 INSTANTIATE_TEST_SUITE_P(
     Table, SignedVersion,
     ::testing::Values(
-        VersionCase{"SignedAsOffered", kSignedAs0732, "0.7.32", "0.7.31", nullptr},
+        VersionCase{"SignedAsOffered", "timestamp:1\tfile:pomizell\tversion:0.7.32", "0.7.32",
+                    "0.7.31", nullptr},
         VersionCase{"VersionFieldAlone", "version:0.7.32", "0.7.32", "0.7.31", nullptr},
         VersionCase{"PreReleaseSignedAsOffered", "timestamp:1\tversion:0.8.0-rc.1", "0.8.0-rc.1",
                     "0.7.31", nullptr},
@@ -299,12 +344,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UpdaterInstall, AReplayedRunningBuildIsOfferedByTheCheckButNeverDownloaded) {
   transport_->manifest =
-      nlohmann::json{{"version", "0.7.99"},
-                     {"platforms",
-                      {{"linux-x86_64",
-                        {{"url", "https://o/p"},
-                         {"signature", testing::sign_file(key_, dir_.path() / "artifact",
-                                                          "timestamp:1\tversion:0.7.31")}}}}}}
+      nlohmann::json{
+          {"version", "0.7.99"},
+          {"platforms",
+           {{"linux-x86_64",
+             {{"url", "https://o/p"},
+              {"signature",
+               testing::sign_file(key_, dir_.path() / "artifact",
+                                  "timestamp:1\tversion:0.7.31\tplatform:linux-x86_64")}}}}}}
           .dump();
   Updater subject = updater();
   auto offered = subject.check();
