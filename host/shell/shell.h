@@ -198,7 +198,8 @@ class App {
 
   // The application's data folder: the user's data folder followed by the application identifier.
   virtual Result<std::filesystem::path> app_data_dir() = 0;
-  // Hands a link to the desktop's default handler.
+  // Hands a link to the desktop's default browser: http and https only (shell/web_link.h), other
+  // schemes are refused.
   virtual Status open_url(const std::string& url) = 0;
 
   // The process's identity towards the desktop (program, window class and desktop-entry name; the

@@ -15,6 +15,8 @@
 #include "shell/gtk/tray/gtk_tray.h"
 #include "shell/gtk/tray/process_identity.h"
 #include "shell/gtk/ui_thread.h"
+#include "shell/shell_texts.h"
+#include "shell/web_link.h"
 
 namespace pomizell::shell::gtk {
 namespace {
@@ -216,8 +218,10 @@ Result<std::filesystem::path> GtkShellApp::app_data_dir() {
 }
 
 Status GtkShellApp::open_url(const std::string& url) {
+  std::optional<std::string> link = web_link(url);
+  if (!link) return fail(url_not_allowed_text(url));
   GError* raw = nullptr;
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw)) {
+  if (!g_app_info_launch_default_for_uri(link->c_str(), nullptr, &raw)) {
     GErrorPtr error(raw);
     return fail("링크를 열 프로그램을 찾지 못했어요.");
   }
