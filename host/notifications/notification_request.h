@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "shell/toast_limits.h"
 
 namespace pomizell::notifications {
 
-inline constexpr std::size_t kMaxTitleBytes = 160;
-inline constexpr std::size_t kMaxBodyBytes = 1000;
+inline constexpr std::size_t kMaxTitleBytes = shell::kMaxToastTitleBytes;  // 160
+inline constexpr std::size_t kMaxBodyBytes = shell::kMaxToastBodyBytes;    // 1000
 inline constexpr std::size_t kMaxAlertIdBytes = 240;
 
 inline constexpr const char* kInvalidTextsText = "알림 내용이 올바르지 않아요.";

@@ -194,12 +194,33 @@ test("the page's web-notification object asks and shows through the facility", a
     what: "the web notification's Notify call",
   });
   assert.match(call.text, /string "웹 알림"\n\s+string "본문"\n/);
+
+  // Texts past the host command's limits (160 and 1,000 bytes) are cut to them, between syllables.
+  const shownBefore = notifyCalls().length;
+  await program.evaluate(`
+    await new Promise((resolve) => {
+      const n = new Notification("가".repeat(60), { body: "나".repeat(400) });
+      n.onshow = () => resolve();
+      n.onerror = () => resolve();
+    });
+    return true;`);
+  const long = await waitFor(() => notifyCalls().length > shownBefore && notifyCalls().at(-1), {
+    what: "the long web notification's Notify call",
+  });
+  assert.equal(titleOf(long), "가".repeat(53));
+  assert.equal(bodyOf(long), "나".repeat(333));
 });
 
-// The body as the bus monitor prints it (a string argument in double quotes, with \" inside).
+// The summary and the body as the bus monitor prints them (string arguments in double quotes,
+// with \" inside), after the application's name and icon.
+function stringsOf(call) {
+  return [...call.text.matchAll(/^\s+string "((?:[^"\\]|\\.)*)"$/gm)].map((m) => m[1]);
+}
+function titleOf(call) {
+  return stringsOf(call)[2];
+}
 function bodyOf(call) {
-  const strings = [...call.text.matchAll(/^\s+string "((?:[^"\\]|\\.)*)"$/gm)].map((m) => m[1]);
-  return strings[3];
+  return stringsOf(call)[3];
 }
 
 test("alerts made of page text arrive as plain text, cut to the host's limits", async () => {

@@ -15,6 +15,7 @@
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/ui_thread.h"
 #include "shell/gtk/ui_timer.h"
+#include "shell/toast_limits.h"
 
 namespace pomizell::shell::gtk {
 namespace {
@@ -445,7 +446,10 @@ void notify_from_page(DesktopNotificationServer& server, FacilityCall& call) {
       (void)window->emit(outcome == ToastOutcome::kActivated ? kActivatedEvent : kClosedEvent, id);
     }
   };
-  server.show({std::move(*title), body->value_or("")}, std::move(callbacks), kPageAnswerLimit);
+  // The same limits as the host command; a page's longer texts are cut, as a notification of the
+  // web would be.
+  server.show(within_toast_limits(*title, body->value_or("")), std::move(callbacks),
+              kPageAnswerLimit);
 }
 
 }  // namespace
