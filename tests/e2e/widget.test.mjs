@@ -122,6 +122,25 @@ test("the widget at 430 x 690 shows the scene, the mascot and a room alert in th
   await shot("widget-430x690");
 });
 
+test("the mascot blinks with both eye layers switched in one step, never showing neither", async () => {
+  await waitForWidget("the mascot", (s) => s.avatarReady === "true");
+  // Every painted frame for a little more than one 5.6 s blink period: the open eyes' and the
+  // closed eyes' opacities as the web view computes them.
+  const frames = await program.evaluate(`
+    const avatar = document.querySelector(".avatar");
+    const open = document.querySelector(".avatar-eyes");
+    const closed = document.querySelector(".blink-eyes");
+    if (avatar?.dataset.blink !== "true" || !open || !closed) return null;
+    const seen = new Set();
+    const end = performance.now() + 6000;
+    while (performance.now() < end) {
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      seen.add(getComputedStyle(open).opacity + "/" + getComputedStyle(closed).opacity);
+    }
+    return [...seen].sort();`);
+  assert.deepEqual(frames, ["0/1", "1/0"]);
+});
+
 test("the compact window uses its smaller rows", async () => {
   await x("xdotool", "windowsize", windowId, "360", "560");
   const state = await waitForWidget("the compact layout", (s) => s.size[0] === 360);
