@@ -12,6 +12,7 @@
 #include "relay/http_state.h"
 #include "shell/arguments.h"
 #include "shell/shell_texts.h"
+#include "storage/web_storage_check.h"
 #include "windows/reply_window.h"
 #include "windows/sticky_note_window.h"
 #include "windows/window_opacity.h"
@@ -140,8 +141,15 @@ void open_sticky_note(shell::App& app, Invocation& call) {
   answer(call, windows::open_sticky_note(app, *note_id, *x, *y, *always_on_top));
 }
 
-// The twelve commands: each name once, where it runs and its handler.
-constexpr std::array<HostCommand, 12> kHostCommands = {{
+// `check_web_storage`, on the blocking pool (the look flushes a file): {state} of the web storage
+// folder, "ok", "full", "read-only" or "unwritable". It reads no arguments.
+void check_web_storage(shell::App& app, Invocation& call) {
+  const storage::StorageState state = storage::check_web_storage(app);
+  call.responder->resolve({{"state", storage::storage_state_name(state)}});
+}
+
+// The commands: each name once, where it runs and its handler.
+constexpr std::array<HostCommand, 13> kHostCommands = {{
     {"http_request", RunsOn::kRelayThread, relay_http_request},
     {"native_notification_available", RunsOn::kUiThread, native_notification_available},
     {"send_desktop_notification", RunsOn::kUiThread, send_desktop_notification},
@@ -154,6 +162,7 @@ constexpr std::array<HostCommand, 12> kHostCommands = {{
     {"open_sticky_note", RunsOn::kBlockingPool, open_sticky_note},
     {"show_current_window_when_ready", RunsOn::kUiThread, show_when_ready},
     {"close_current_window", RunsOn::kUiThread, close_current},
+    {"check_web_storage", RunsOn::kBlockingPool, check_web_storage},
 }};
 
 constexpr const char* kTaskFailedText = "명령을 처리하다 멈췄어요.";

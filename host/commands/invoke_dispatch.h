@@ -1,5 +1,5 @@
-// The host's command dispatcher and its table: the twelve commands pages may call, where each runs
-// and its handler. The dispatcher runs on the UI thread.
+// The host's command dispatcher and its table: the commands pages may call, where each runs and its
+// handler. The dispatcher runs on the UI thread.
 #pragma once
 
 #include <memory>
@@ -11,8 +11,8 @@
 
 namespace pomizell::commands {
 
-// The pool the window work of the two window commands runs on; the server relay has a thread of
-// its own (see relay/http_client.h).
+// The pool that the window work of the two window commands and the web storage check run on; the
+// server relay has a thread of its own (see relay/http_client.h).
 struct TaskPools {
   asio::thread_pool blocking{4};
 };
@@ -31,7 +31,7 @@ struct HostCommand {
 const HostCommand* find_host_command(std::string_view name);
 bool is_host_command(std::string_view name);
 
-// Answers the call and returns true when its name is one of the twelve; false otherwise, and the
+// Answers the call and returns true when its name is one of the table's; false otherwise, and the
 // shell then rejects the call with its own text.
 bool invoke_dispatch(shell::App& app, TaskPools& pools, shell::Invocation& call);
 

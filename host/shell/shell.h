@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -178,6 +179,9 @@ struct TrayOptions {
   std::function<void(App&, const TrayIconEvent&)> on_icon_event;
 };
 
+// The folder in the application's data folder where the web views keep their storage.
+inline constexpr std::string_view kWebStorageFolder = "webview";
+
 // The application as the host's commands, hooks and threads see it. Thread-safe.
 class App {
  public:
@@ -197,6 +201,7 @@ class App {
   virtual bool on_ui_thread() const = 0;
 
   // The application's data folder: the user's data folder followed by the application identifier.
+  // The web views keep their storage in `kWebStorageFolder` there.
   virtual Result<std::filesystem::path> app_data_dir() = 0;
   // Hands a link to the desktop's default browser: http and https only (shell/web_link.h), other
   // schemes are refused.

@@ -157,5 +157,23 @@ TEST_F(InvokeDispatchTest, CloseCurrentWindowClosesEvenWhenTheSaveFails) {
   EXPECT_EQ(app.window("sticky-a1"), nullptr);
 }
 
+TEST_F(InvokeDispatchTest, CheckWebStorageAnswersTheFolderStateFromThePool) {
+  struct Case {
+    const char* what;
+    bool data_folder_fails;
+    const char* state;
+  } cases[] = {{"a writable data folder", false, "ok"}, {"no data folder", true, "unwritable"}};
+  for (const Case& c : cases) {
+    if (c.data_folder_fails) app.fail(shell::AppOp::kAppDataDir);
+    auto [responder, handled] = call("check_web_storage", {{"ignored", 1}}, sticky_window);
+    ASSERT_TRUE(handled) << c.what;
+    responder->wait();
+    EXPECT_FALSE(responder->error()) << c.what;
+    EXPECT_EQ(responder->value(), Json({{"state", c.state}})) << c.what;
+    EXPECT_EQ(responder->answers(), 1) << c.what;
+  }
+  EXPECT_EQ(find_host_command("check_web_storage")->runs_on, RunsOn::kBlockingPool);
+}
+
 }  // namespace
 }  // namespace pomizell::commands

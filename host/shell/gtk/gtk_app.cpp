@@ -102,7 +102,7 @@ Status GtkShellApp::start(config::AppContext context) {
   // One web context for every window, so all pages share one web storage that outlives the run.
   auto data_dir = app_data_dir();
   if (!data_dir) return data_dir.failure();
-  std::string storage = (*data_dir / "webview").string();
+  std::string storage = (*data_dir / kWebStorageFolder).string();
   std::string cache = (std::filesystem::path(g_get_user_cache_dir()) /
                        context_->config.identity.application_identifier)
                           .string();
