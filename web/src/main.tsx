@@ -4,7 +4,11 @@ import { DesktopWidget } from "./app/DesktopWidget";
 import { StickyNoteView } from "./app/StickyNoteView";
 import { chooseView } from "./app/viewChoice";
 import { isWindowsPlatform } from "./host/bridge";
+import { noteStorageAtStart } from "./panels/storageHealth";
 import "./styles.css";
+
+// Before anything is written: an engine that could not read its storage shows it empty.
+noteStorageAtStart();
 
 const choice = chooseView(window.location.search, window.location.hash);
 document.documentElement.dataset.platform = isWindowsPlatform() ? "windows" : "other";

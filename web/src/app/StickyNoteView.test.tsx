@@ -109,3 +109,60 @@ describe("the sticky-note view", () => {
     expect(view.querySelector(".sticky-note")!.getAttribute("data-color")).toBe("mint");
   });
 });
+
+describe("the sticky-note view on a disk that takes no writes", () => {
+  const type = async (text: string) => {
+    const area = view.querySelector("textarea")!;
+    const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+    await act(async () => {
+      setter.call(area, text);
+      area.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+  };
+  const status = () => view.querySelector(".sticky-save-status")!.textContent;
+
+  it.each([
+    ["full", "저장 공간이 가득 차서 저장하지 못했어요."],
+    ["read-only", "저장 폴더가 읽기 전용이라 저장하지 못했어. 쓰기가 되면 내가 다시 저장할게!"],
+    ["unwritable", "저장 폴더에 쓸 수가 없어서 저장하지 못했어. 디스크를 한번 살펴봐 줘!"],
+  ])(
+    "says why (%s) instead of 저장됨, keeps the text, and stores it once the disk takes writes",
+    async (state, text) => {
+      vi.useFakeTimers();
+      let disk = state;
+      host.answer("check_web_storage", () => ({ state: disk }));
+      await mount();
+      await type("디스크가 가득");
+      await act(async () => vi.advanceTimersByTime(450));
+      expect(status()).toBe(text);
+      expect(view.querySelector("textarea")!.value).toBe("디스크가 가득");
+
+      // Another window's write of the older text does not take the typed text off the screen.
+      localStorage.setItem(memoStorageKey, JSON.stringify([memo]));
+      await act(async () => {
+        window.dispatchEvent(new StorageEvent("storage", { key: memoStorageKey }));
+      });
+      expect(view.querySelector("textarea")!.value).toBe("디스크가 가득");
+
+      const asked = host.calls.filter((call) => call.command === "check_web_storage").length;
+      await act(async () => vi.advanceTimersByTime(60_000));
+      expect(host.calls.filter((call) => call.command === "check_web_storage").length).toBe(
+        asked + 1,
+      );
+      expect(status()).toBe(text);
+
+      disk = "ok";
+      await act(async () => vi.advanceTimersByTime(60_000));
+      expect(stored()[0]?.text).toBe("디스크가 가득");
+      expect(status()).toBe("저장됨");
+    },
+  );
+
+  it("says that storage could not be read when its memo is missing from the start", async () => {
+    host.answer("check_web_storage", () => ({ state: "read-only" }));
+    await mount([]);
+    const missing = view.querySelector(".sticky-note.missing")!.textContent;
+    expect(missing).toContain("저장 폴더가 읽기 전용이라 저장해 둔 걸 불러오지 못했어.");
+    expect(missing).not.toContain("메모를 찾지 못했어요.");
+  });
+});

@@ -1,4 +1,11 @@
-import { useCallback, useEffect, useRef, useState, type PointerEvent } from "react";
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type PointerEvent,
+} from "react";
 import {
   closeCurrentWindow,
   setCurrentWindowAlwaysOnTop,
@@ -7,7 +14,13 @@ import {
   startWindowDrag,
 } from "../host/bridge";
 import { holdKeysWhileComposing } from "../panels/keyboard";
-import { storageFullText } from "../panels/SaveFailure";
+import { storageFault } from "../panels/storageHealth";
+import {
+  faultRecheckMs,
+  saveFailureTexts,
+  unreadableStorageTexts,
+  type StorageFault,
+} from "../storage/storageFault";
 import {
   loadMemos,
   memoColors,
@@ -30,7 +43,11 @@ function dragFromHeader(event: PointerEvent<HTMLElement>): void {
   startWindowDrag().catch(ignore);
 }
 
-/** One memo in its own window: edits its text, colour and pin in storage at every change. */
+/**
+ * One memo in its own window: edits its text, colour and pin in storage at every change. "저장됨"
+ * shows only once the host says the disk takes writes; while it does not, the note says why, asks
+ * again every minute and stores what is on screen once it does.
+ */
 export function StickyNoteView({ noteId }: { noteId: string }) {
   const [memo, setMemo] = useState<Memo | null>(() => findMemo(loadMemos(), noteId));
   const [status, setStatus] = useState("저장됨");
@@ -38,10 +55,32 @@ export function StickyNoteView({ noteId }: { noteId: string }) {
   // While web storage refuses the writes, the note keeps showing what was typed here rather than
   // the older stored text another window's write brings.
   const unsaved = useRef(false);
+  const shown = useRef(memo);
+  useLayoutEffect(() => {
+    shown.current = memo;
+  });
+  // Only the answer to the latest question about the disk counts.
+  const question = useRef(0);
+  const recheck = useRef<ReturnType<typeof setInterval> | undefined>(undefined);
+  // A memo missing from the first look, while the disk takes no writes, may be one that storage
+  // could not read: the note says that rather than that the memo is gone.
+  const [missingAtStart] = useState(() => memo === null);
+  const [unreadable, setUnreadable] = useState<StorageFault | null>(null);
 
   useEffect(() => {
     showCurrentWindowWhenReady().catch(ignore);
   }, []);
+
+  useEffect(() => {
+    if (!missingAtStart) return;
+    let live = true;
+    void storageFault().then((fault) => {
+      if (live) setUnreadable(fault);
+    });
+    return () => {
+      live = false;
+    };
+  }, [missingAtStart]);
 
   useEffect(
     () =>
@@ -52,31 +91,72 @@ export function StickyNoteView({ noteId }: { noteId: string }) {
     [noteId],
   );
 
-  useEffect(() => () => clearTimeout(statusTimer.current), []);
+  useEffect(
+    () => () => {
+      clearTimeout(statusTimer.current);
+      clearInterval(recheck.current);
+      question.current += 1;
+    },
+    [],
+  );
+
+  const stopAsking = () => {
+    clearInterval(recheck.current);
+    recheck.current = undefined;
+  };
+
+  const failed = useCallback((fault: StorageFault) => {
+    unsaved.current = true;
+    clearTimeout(statusTimer.current);
+    setStatus(saveFailureTexts[fault]);
+    recheck.current ??= setInterval(() => void askAgainRef.current(), faultRecheckMs);
+  }, []);
 
   /** Stores the change; the memo shown is the changed one whether or not the write landed. */
   const store = useCallback(
     (patch: Partial<Memo>): boolean => {
+      question.current += 1;
       const { memo: updated, saved } = updateStoredMemo(noteId, patch);
       if (updated) setMemo(updated);
       unsaved.current = !saved;
-      if (!saved) {
-        clearTimeout(statusTimer.current);
-        setStatus(storageFullText);
-      }
+      if (!saved) failed("full");
       return saved;
     },
-    [noteId],
+    [noteId, failed],
   );
+
+  /** Says "저장됨" once the host says the disk takes writes; else why not. */
+  const confirmSaved = useCallback(async () => {
+    const asked = ++question.current;
+    const fault = await storageFault();
+    if (asked !== question.current) return;
+    if (fault) return failed(fault);
+    stopAsking();
+    setStatus("저장됨");
+  }, [failed]);
+
+  // Every minute while a change did not reach the disk: once it takes writes, the memo as shown
+  // is stored again (with a new `updatedAt`, so the engine writes it).
+  const askAgainRef = useRef(async (): Promise<void> => undefined);
+  useLayoutEffect(() => {
+    askAgainRef.current = async () => {
+      const asked = ++question.current;
+      const fault = await storageFault();
+      if (asked !== question.current) return;
+      if (fault) return failed(fault);
+      const current = shown.current;
+      if (current && store({ text: current.text, color: current.color })) await confirmSaved();
+    };
+  });
 
   const saveWithStatus = useCallback(
     (patch: Partial<Memo>) => {
       setStatus("저장 중…");
       if (!store(patch)) return;
       clearTimeout(statusTimer.current);
-      statusTimer.current = setTimeout(() => setStatus("저장됨"), savedStatusDelayMs);
+      statusTimer.current = setTimeout(() => void confirmSaved(), savedStatusDelayMs);
     },
-    [store],
+    [store, confirmSaved],
   );
 
   // The pin is stored without touching the status; text typed here that storage refused goes
@@ -85,7 +165,7 @@ export function StickyNoteView({ noteId }: { noteId: string }) {
     if (!memo) return;
     const pinned = !memo.pinned;
     const typed = unsaved.current ? { text: memo.text, color: memo.color } : {};
-    if (store({ ...typed, pinned }) && "text" in typed) setStatus("저장됨");
+    if (store({ ...typed, pinned }) && "text" in typed) void confirmSaved();
     try {
       await setCurrentWindowAlwaysOnTop(pinned);
     } catch {
@@ -98,7 +178,7 @@ export function StickyNoteView({ noteId }: { noteId: string }) {
   if (!memo) {
     return (
       <main className="sticky-note missing" data-note-id={noteId}>
-        <p>메모를 찾지 못했어요.</p>
+        <p>{unreadable ? unreadableStorageTexts[unreadable] : "메모를 찾지 못했어요."}</p>
         <button type="button" onClick={close}>
           닫기
         </button>

@@ -99,6 +99,23 @@ describe("the host commands under the host", () => {
     );
   });
 
+  it.each([
+    [{ state: "ok" }, "ok"],
+    [{ state: "full" }, "full"],
+    [{ state: "read-only", extra: 1 }, "read-only"],
+    [{ state: "unwritable" }, "unwritable"],
+    [{ state: "OK" }, null],
+    [{ state: 1 }, null],
+    ["ok", null],
+    [null, null],
+  ])("reads the web storage check's answer %j as %s", async (answer, state) => {
+    host?.answer("check_web_storage", () => answer);
+    const checked = bridge.checkWebStorage();
+    if (state === null) await expect(checked).rejects.toBeInstanceOf(bridge.HostCallError);
+    else await expect(checked).resolves.toBe(state);
+    expect(host?.calls).toEqual([{ command: "check_web_storage", args: undefined }]);
+  });
+
   it("reports the window label the shell gave", () => {
     expect(bridge.currentWindowLabel()).toBe("sticky-n1");
   });
@@ -130,6 +147,10 @@ describe("the browser substitutes", () => {
     const popup = spyOnPopups();
     await call();
     expect(popup).toHaveBeenCalledWith(url, name, features);
+  });
+
+  it("finds the browser's storage writable: it refuses what it cannot keep itself", async () => {
+    await expect(bridge.checkWebStorage()).resolves.toBe("ok");
   });
 
   it("fails when the browser blocks the pop-up", async () => {

@@ -2,7 +2,7 @@ import { HostCallError, hasHost, invokeHost } from "./ipc";
 import { gamePopup, linkPopup, openPopup, replyPopup, stickyNotePopup } from "./popups";
 import { showWebNotification, webNotificationPermission } from "./webNotification";
 
-// The twelve host commands, each with what the browser preview does in its place.
+// The host commands, each with what the browser preview does in its place.
 
 export interface HttpRequest {
   method: "GET" | "POST";
@@ -123,4 +123,23 @@ export async function showCurrentWindowWhenReady(): Promise<void> {
 export async function closeCurrentWindow(): Promise<void> {
   if (!hasHost()) return;
   await invokeHost("close_current_window");
+}
+
+export type WebStorageState = "ok" | "full" | "read-only" | "unwritable";
+const webStorageStates: readonly string[] = ["ok", "full", "read-only", "unwritable"];
+const unknownStateText = "저장 공간 상태를 알아듣지 못했어요.";
+
+/**
+ * Whether the host's web storage folder takes a write that reaches the disk. In the browser the
+ * storage refuses a write it cannot keep itself, so the answer is "ok".
+ */
+export async function checkWebStorage(): Promise<WebStorageState> {
+  if (!hasHost()) return "ok";
+  const answer = await invokeHost<unknown>("check_web_storage");
+  const state =
+    answer !== null && typeof answer === "object" ? (answer as { state?: unknown }).state : null;
+  if (typeof state !== "string" || !webStorageStates.includes(state)) {
+    throw new HostCallError(unknownStateText);
+  }
+  return state as WebStorageState;
 }

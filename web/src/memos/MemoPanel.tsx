@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { CapacityWarning, UndoToast } from "../panels/CapacityWarning";
-import { SaveFailure } from "../panels/SaveFailure";
+import { SaveFailure, UnreadableStorage } from "../panels/SaveFailure";
 import { holdKeysWhileComposing } from "../panels/keyboard";
 import { removeEntries, restoreEntries, type RemovedEntry } from "../panels/listUndo";
 import { usePendingUndo } from "../panels/usePendingUndo";
@@ -20,14 +20,20 @@ import {
   type Memo,
   type MemoColor,
 } from "./memoStore";
+import { unreadableStorageTexts, type StorageFault } from "../storage/storageFault";
 import "../panels/panelPieces.css";
 import "./MemoPanel.css";
 
 export interface MemoPanelProps {
   notes: readonly Memo[];
   onChange(notes: Memo[]): void;
-  /** True while the latest write of the list did not land: the pad says so. */
-  saveFailed?: boolean;
+  /** Why the latest change did not reach the disk, while it did not: the pad says so. */
+  saveFault?: StorageFault | null;
+  /**
+   * Set when storage held nothing at start and cannot be written: what is stored could not be
+   * read, so the pad says so instead of showing an empty list, and takes no new memo.
+   */
+  unreadable?: StorageFault | null;
   onOpenSticky(memo: Memo): void;
   onClose(): void;
 }
@@ -130,7 +136,8 @@ function MemoCard(props: {
 export function MemoPanel({
   notes,
   onChange,
-  saveFailed = false,
+  saveFault = null,
+  unreadable = null,
   onOpenSticky,
   onClose,
 }: MemoPanelProps) {
@@ -143,7 +150,7 @@ export function MemoPanel({
 
   const capacity = memoCapacity(notes.length);
   const shown = searchMemos(notes, search);
-  const full = capacity.level === "full";
+  const full = capacity.level === "full" || unreadable !== null;
 
   const flipExpanded = (id: string, open?: boolean) =>
     setExpanded((current) => {
@@ -191,7 +198,7 @@ export function MemoPanel({
       <header>
         <span>▤ MEMO PAD</span>
         <div className="panel-header-actions">
-          <span>{memoCountLabel(notes.length)}</span>
+          <span>{unreadable ? "--" : memoCountLabel(notes.length)}</span>
           <button type="button" aria-label="메모 닫기" onClick={onClose}>
             ×
           </button>
@@ -219,24 +226,27 @@ export function MemoPanel({
         </div>
       </div>
 
-      <SaveFailure failed={saveFailed} />
+      <SaveFailure fault={saveFault} />
+      {unreadable && <UnreadableStorage text={unreadableStorageTexts[unreadable]} />}
       <CapacityWarning
         capacity={capacity}
         full={`메모 권장 한도 ${memoLimit}개에 도달했어요. 기존 메모를 백업하거나 정리해 주세요.`}
         near={(remaining) => `메모를 ${remaining}개 더 저장하면 권장 한도에 도달해요.`}
       />
 
-      <div className="memo-search">
-        <span aria-hidden="true">⌕</span>
-        <input
-          type="search"
-          placeholder="메모 검색"
-          value={search}
-          onKeyDown={holdKeysWhileComposing}
-          onChange={(event) => setSearch(event.currentTarget.value)}
-        />
-        <b>{shown.length}</b>
-      </div>
+      {!unreadable && (
+        <div className="memo-search">
+          <span aria-hidden="true">⌕</span>
+          <input
+            type="search"
+            placeholder="메모 검색"
+            value={search}
+            onKeyDown={holdKeysWhileComposing}
+            onChange={(event) => setSearch(event.currentTarget.value)}
+          />
+          <b>{shown.length}</b>
+        </div>
+      )}
 
       <div className="memo-list">
         {shown.map((memo) => (
@@ -257,7 +267,7 @@ export function MemoPanel({
           />
         ))}
       </div>
-      {shown.length === 0 && (
+      {shown.length === 0 && !unreadable && (
         <p className="panel-empty">
           {notes.length > 0 ? "검색된 메모가 없어요." : "저장한 메모가 아직 없어요."}
         </p>

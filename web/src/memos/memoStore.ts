@@ -140,13 +140,14 @@ export function loadMemos(storage: Storage | undefined = pageStorage(), now = Da
 
 /**
  * Writes the list whole. A stored value that could not be read is first copied under the
- * recovery key; false when the storage refuses either write.
+ * recovery key; false when the storage refuses either write. `again`: see `writeStoredText`.
  */
 export function saveMemos(
   list: readonly Memo[],
   storage: Storage | undefined = pageStorage(),
+  again = false,
 ): boolean {
-  return replaceStoredList(memoStorageKey, list, isRecognisedMemoValue, storage);
+  return replaceStoredList(memoStorageKey, list, isRecognisedMemoValue, storage, again);
 }
 
 /**

@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
+import { storageFault } from "../panels/storageHealth";
 import { createStoredCell } from "../storage/storedCell";
+import type { StorageFault } from "../storage/storageFault";
 import {
   keepUnsavedMemos,
   openMemoList,
@@ -14,6 +16,8 @@ export interface StoredMemos {
   memos: Memo[];
   /** True while a change made here is on screen but not stored (its write did not land). */
   saveFailed: boolean;
+  /** Why, while `saveFailed`: storage refused it ("full"), or the disk did not take it. */
+  saveFault: StorageFault | null;
   /** Replaces the list and writes it whole; false when the write did not land. */
   update(next: Update): boolean;
   /** The list as it is now, also inside a handler that resumed after an await. */
@@ -28,18 +32,24 @@ export interface StoredMemos {
  */
 export function useStoredMemos(): StoredMemos {
   const [cell] = useState(() =>
-    createStoredCell(openMemoList(), (list: Memo[]) => saveMemos(list), {
+    createStoredCell(openMemoList(), (list: Memo[], again) => saveMemos(list, undefined, again), {
       keepUnsaved: keepUnsavedMemos,
+      reachesDisk: storageFault,
     }),
   );
-  const { value: memos, saveFailed } = useSyncExternalStore(cell.subscribe, cell.get);
+  const {
+    value: memos,
+    saveFailed,
+    fault: saveFault,
+  } = useSyncExternalStore(cell.subscribe, cell.get);
 
   useEffect(() => subscribeStoredMemos((list) => cell.take(list)), [cell]);
+  useEffect(() => () => cell.stop(), [cell]);
 
   const update = useCallback(
     (next: Update) => cell.set(typeof next === "function" ? next(cell.get().value) : next),
     [cell],
   );
   const current = useCallback(() => cell.get().value, [cell]);
-  return { memos, saveFailed, update, current };
+  return { memos, saveFailed, saveFault, update, current };
 }

@@ -1,12 +1,20 @@
-/** What a panel or a sticky note says while web storage refuses its writes. */
-export const storageFullText = "저장 공간이 가득 차서 저장하지 못했어요.";
+import { saveFailureTexts, type StorageFault } from "../storage/storageFault";
 
-/** The failure line of a panel whose latest write did not land; nothing otherwise. */
-export function SaveFailure({ failed }: { failed: boolean }) {
-  if (!failed) return null;
+/** The failure line of a panel whose latest change did not reach the disk; nothing otherwise. */
+export function SaveFailure({ fault }: { fault: StorageFault | null }) {
+  if (!fault) return null;
   return (
     <p className="save-failure" role="alert">
-      {storageFullText}
+      {saveFailureTexts[fault]}
+    </p>
+  );
+}
+
+/** In place of a list, when storage held nothing at start and cannot be written: not an empty list. */
+export function UnreadableStorage({ text }: { text: string }) {
+  return (
+    <p className="save-failure storage-unreadable" role="alert">
+      {text}
     </p>
   );
 }

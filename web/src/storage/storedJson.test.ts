@@ -70,3 +70,16 @@ describe("cutText", () => {
     expect(cutText(text, limit)).toBe(expected);
   });
 });
+
+describe("writing a list again", () => {
+  it("changes the text when storage holds it already, so the engine does not pass over it", () => {
+    const storage = storageWith("[1]");
+    const texts: string[] = [];
+    for (const again of [false, true, true]) {
+      expect(replaceStoredList(key, [1], Array.isArray, storage, again)).toBe(true);
+      texts.push(storage.getItem(key)!);
+    }
+    expect(texts).toEqual(["[1]", "[1]\n", "[1]"]);
+    expect(readStoredJson(key, storage)).toMatchObject({ state: "read", value: [1] });
+  });
+});

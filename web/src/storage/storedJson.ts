@@ -35,18 +35,25 @@ export function writeStoredJson(
   key: string,
   value: unknown,
   storage: Storage | undefined = pageStorage(),
+  again = false,
 ): boolean {
-  return writeStoredText(key, JSON.stringify(value), storage);
+  return writeStoredText(key, JSON.stringify(value), storage, again);
 }
 
+/**
+ * Writes the text under the key. `again`: the text must go to the disk even when storage holds
+ * it already (a write the disk refused stays in storage's memory), but the engine passes over a
+ * write of the value it holds; it is then written with a newline after it, which JSON ignores.
+ */
 export function writeStoredText(
   key: string,
   text: string,
   storage: Storage | undefined = pageStorage(),
+  again = false,
 ): boolean {
   if (!storage) return false;
   try {
-    storage.setItem(key, text);
+    storage.setItem(key, again && storage.getItem(key) === text ? `${text}\n` : text);
     return true;
   } catch {
     return false;
@@ -69,10 +76,11 @@ export function replaceStoredList(
   list: readonly unknown[],
   isRecognised: (value: unknown) => boolean,
   storage: Storage | undefined = pageStorage(),
+  again = false,
 ): boolean {
   const stored = readStoredJson(key, storage);
   const keep =
     stored.state === "unreadable" || (stored.state === "read" && !isRecognised(stored.value));
   if (keep && !writeStoredText(recoveryKeyFor(key), stored.text, storage)) return false;
-  return writeStoredJson(key, list, storage);
+  return writeStoredJson(key, list, storage, again);
 }

@@ -8,7 +8,9 @@ import {
 } from "react";
 import type { Alert } from "../alerts/alert";
 import type { Settings } from "../settings/settings";
+import { storageFault } from "../panels/storageHealth";
 import { createStoredCell } from "../storage/storedCell";
+import type { StorageFault } from "../storage/storageFault";
 import { openTodoList, saveTodos, type TodoItem } from "../todos/todoStore";
 import {
   createAlertHistoryCell,
@@ -31,8 +33,8 @@ import { startSync, type SyncEngine } from "./syncEngine";
 //
 // It holds the alert history (`alerts`, changed only through `updateAlerts`) and the to-do list
 // (`todos`, changed through `updateTodos`; every change is stored at once, `todoSaveFailed` tells
-// whether the latest write did not land; an unreadable stored list stays untouched until the
-// first change). At mount it starts the snapshot and reply polls and the
+// whether the latest write did not land, on the disk too, and `todoSaveFault` why; an unreadable
+// stored list stays untouched until the first change). At mount it starts the snapshot and reply polls and the
 // due-to-do check (see `startSync`); at unmount it stops them. The rules always read the latest
 // settings and events given here. `recordAlert` and `updateRuntimeMemory` serve the rules of the
 // other polls.
@@ -50,6 +52,8 @@ export interface SyncState {
   todos: TodoItem[];
   /** True while the latest write of the to-do list did not land. */
   todoSaveFailed: boolean;
+  /** Why, while `todoSaveFailed`. */
+  todoSaveFault: StorageFault | null;
   /** Replaces the to-do list by an update of the latest one and stores it; false when the write did not land. */
   updateTodos(update: (todos: TodoItem[]) => TodoItem[]): boolean;
   /** The to-do list as it is now. */
@@ -64,12 +68,18 @@ export function useSyncEngine(settings: Settings, events: SyncEvents = {}): Sync
   const [memory] = useState<RuntimeMemoryCell>(() => createRuntimeMemoryCell());
   const alerts = useSyncExternalStore(history.subscribe, history.get);
   const [todoCell] = useState(() =>
-    createStoredCell(openTodoList(), (list: TodoItem[]) => saveTodos(list)),
+    createStoredCell(
+      openTodoList(),
+      (list: TodoItem[], again) => saveTodos(list, undefined, again),
+      { reachesDisk: storageFault },
+    ),
   );
-  const { value: todos, saveFailed: todoSaveFailed } = useSyncExternalStore(
-    todoCell.subscribe,
-    todoCell.get,
-  );
+  const {
+    value: todos,
+    saveFailed: todoSaveFailed,
+    fault: todoSaveFault,
+  } = useSyncExternalStore(todoCell.subscribe, todoCell.get);
+  useEffect(() => () => todoCell.stop(), [todoCell]);
   const latest = useRef({ settings, events });
   useLayoutEffect(() => {
     latest.current = { settings, events };
@@ -126,6 +136,7 @@ export function useSyncEngine(settings: Settings, events: SyncEvents = {}): Sync
     updateAlerts,
     todos,
     todoSaveFailed,
+    todoSaveFault,
     updateTodos,
     currentTodos,
     recordAlert,

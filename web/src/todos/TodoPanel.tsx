@@ -2,7 +2,7 @@ import { useState } from "react";
 import { createId } from "../memos/memoStore";
 import { CapacityWarning, UndoToast } from "../panels/CapacityWarning";
 import { FieldGroup } from "../panels/FieldGroup";
-import { SaveFailure } from "../panels/SaveFailure";
+import { SaveFailure, UnreadableStorage } from "../panels/SaveFailure";
 import { holdKeysWhileComposing } from "../panels/keyboard";
 import { removeEntries, restoreEntries, type RemovedEntry } from "../panels/listUndo";
 import { useNow } from "../panels/useNow";
@@ -32,6 +32,7 @@ import {
   type TodoRepeat,
   type TodoTab,
 } from "./todoStore";
+import { unreadableStorageTexts, type StorageFault } from "../storage/storageFault";
 import "../panels/panelPieces.css";
 import "../memos/MemoPanel.css";
 import "./TodoPanel.css";
@@ -39,8 +40,10 @@ import "./TodoPanel.css";
 export interface TodoPanelProps {
   items: readonly TodoItem[];
   onChange(items: TodoItem[]): void;
-  /** True while the latest write of the list did not land: the list says so. */
-  saveFailed?: boolean;
+  /** Why the latest change did not reach the disk, while it did not: the list says so. */
+  saveFault?: StorageFault | null;
+  /** Set when what is stored could not be read at start: said instead of an empty list. */
+  unreadable?: StorageFault | null;
   onClose(): void;
 }
 
@@ -189,7 +192,13 @@ function TodoEntry(props: {
 }
 
 /** The to-do list: add, complete, edit, snooze and delete to-dos in three tabs. */
-export function TodoPanel({ items, onChange, saveFailed = false, onClose }: TodoPanelProps) {
+export function TodoPanel({
+  items,
+  onChange,
+  saveFault = null,
+  unreadable = null,
+  onClose,
+}: TodoPanelProps) {
   const now = useNow();
   const [opened] = useState(() => localDateTimeParts(Date.now()));
   const [title, setTitle] = useState("");
@@ -201,7 +210,7 @@ export function TodoPanel({ items, onChange, saveFailed = false, onClose }: Todo
   const undo = usePendingUndo<PendingUndo>();
 
   const capacity = todoCapacity(items.length);
-  const full = capacity.level === "full";
+  const full = capacity.level === "full" || unreadable !== null;
   const openCount = items.filter((todo) => !todo.completed).length;
   const completedCount = items.filter((todo) => todo.completed).length;
   const shown = todosInTab(items, tab, now);
@@ -263,7 +272,7 @@ export function TodoPanel({ items, onChange, saveFailed = false, onClose }: Todo
       <header>
         <span>✓ TO DO LIST</span>
         <div className="panel-header-actions">
-          <span>{openCount}</span>
+          <span>{unreadable ? "--" : openCount}</span>
           <button type="button" aria-label="할 일 닫기" onClick={onClose}>
             ×
           </button>
@@ -303,34 +312,37 @@ export function TodoPanel({ items, onChange, saveFailed = false, onClose }: Todo
         </div>
       </FieldGroup>
 
-      <SaveFailure failed={saveFailed} />
+      <SaveFailure fault={saveFault} />
+      {unreadable && <UnreadableStorage text={unreadableStorageTexts[unreadable]} />}
       <CapacityWarning
         capacity={capacity}
         full={`할 일 권장 한도 ${todoLimit}개에 도달했어요. 완료 항목을 백업하거나 정리해 주세요.`}
         near={(remaining) => `할 일을 ${remaining}개 더 저장하면 권장 한도에 도달해요.`}
       />
 
-      <div className="todo-tabs">
-        <div className="todo-tab-list" role="tablist" aria-label="할 일 보기">
-          {todoTabs.map(([value, label]) => (
-            <button
-              key={value}
-              type="button"
-              role="tab"
-              aria-selected={tab === value}
-              data-active={tab === value}
-              onClick={() => setTab(value)}
-            >
-              {label} <b>{items.filter((todo) => isTodoInTab(todo, value, now)).length}</b>
+      {!unreadable && (
+        <div className="todo-tabs">
+          <div className="todo-tab-list" role="tablist" aria-label="할 일 보기">
+            {todoTabs.map(([value, label]) => (
+              <button
+                key={value}
+                type="button"
+                role="tab"
+                aria-selected={tab === value}
+                data-active={tab === value}
+                onClick={() => setTab(value)}
+              >
+                {label} <b>{items.filter((todo) => isTodoInTab(todo, value, now)).length}</b>
+              </button>
+            ))}
+          </div>
+          {completedCount > 0 && (
+            <button type="button" className="todo-clear-completed" onClick={clearCompleted}>
+              완료 비우기
             </button>
-          ))}
+          )}
         </div>
-        {completedCount > 0 && (
-          <button type="button" className="todo-clear-completed" onClick={clearCompleted}>
-            완료 비우기
-          </button>
-        )}
-      </div>
+      )}
 
       <ul className="todo-list">
         {shown.map((todo) => (
@@ -353,7 +365,7 @@ export function TodoPanel({ items, onChange, saveFailed = false, onClose }: Todo
             onDelete={() => remove(todo)}
           />
         ))}
-        {shown.length === 0 && <li className="panel-empty">{emptyTabTexts[tab]}</li>}
+        {shown.length === 0 && !unreadable && <li className="panel-empty">{emptyTabTexts[tab]}</li>}
       </ul>
 
       {undo.pending && <UndoToast message={undo.pending.message} onUndo={restore} />}

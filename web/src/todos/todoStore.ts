@@ -112,12 +112,16 @@ export function loadTodos(
   return normalizeEntries(storedEntries(stored.value) ?? [], now);
 }
 
-/** Writes the list whole, keeping an unreadable stored value under the recovery key first. */
+/**
+ * Writes the list whole, keeping an unreadable stored value under the recovery key first.
+ * `again`: see `writeStoredText`.
+ */
 export function saveTodos(
   list: readonly TodoItem[],
   storage: Storage | undefined = pageStorage(),
+  again = false,
 ): boolean {
-  return replaceStoredList(todoStorageKey, list, isRecognisedTodoValue, storage);
+  return replaceStoredList(todoStorageKey, list, isRecognisedTodoValue, storage, again);
 }
 
 /** The main window's list at start, written back at once unless the stored value was unreadable. */

@@ -5,6 +5,7 @@ import { MemoPanel } from "../memos/MemoPanel";
 import { MusicPlayerPanel } from "../music/MusicPlayerPanel";
 import { useBgmCatalogue } from "../music/useBgmCatalogue";
 import { SettingsPanel } from "../settings/SettingsPanel";
+import { unreadableStorageTexts } from "../storage/storageFault";
 import { TodoPanel } from "../todos/TodoPanel";
 import { usePanelAlerts, usePanelLists, usePanelSettings } from "./panelContexts";
 
@@ -42,7 +43,8 @@ export const MemoPanelBody = memo(function MemoPanelBody({ onClose }: PanelBodyP
     <MemoPanel
       notes={lists.memos}
       onChange={lists.setMemos}
-      saveFailed={lists.memoSaveFailed}
+      saveFault={lists.memoSaveFault}
+      unreadable={lists.unreadableAtStart}
       onOpenSticky={(memo) => void lists.openStickyNote(memo)}
       onClose={onClose}
     />
@@ -55,7 +57,8 @@ export const TodoPanelBody = memo(function TodoPanelBody({ onClose }: PanelBodyP
     <TodoPanel
       items={lists.todos}
       onChange={lists.setTodos}
-      saveFailed={lists.todoSaveFailed}
+      saveFault={lists.todoSaveFault}
+      unreadable={lists.unreadableAtStart}
       onClose={onClose}
     />
   );
@@ -77,7 +80,7 @@ export const AlertCentreBody = memo(function AlertCentreBody({ onClose }: PanelB
 
 export const SettingsPanelBody = memo(function SettingsPanelBody({ onClose }: PanelBodyProps) {
   const panel = usePanelSettings();
-  const { setMemos, setTodos, currentLists } = usePanelLists();
+  const { setMemos, setTodos, currentLists, unreadableAtStart } = usePanelLists();
   // Read when asked, so an import applies the file to the lists as they are once it has been read.
   const lists = currentLists;
   return (
@@ -95,6 +98,9 @@ export const SettingsPanelBody = memo(function SettingsPanelBody({ onClose }: Pa
       onClose={onClose}
       onExportData={() => exportBackup(lists())}
       onImportData={async (file, mode) => {
+        // Lists that could not be read are not known: a file merged into them, or put in their
+        // place, would replace what is stored once the disk takes writes again.
+        if (unreadableAtStart) throw new Error(unreadableStorageTexts[unreadableAtStart]);
         const { lists: imported, message } = await importBackup(file, mode, lists);
         setMemos(imported.memos);
         setTodos(imported.todos);

@@ -2,6 +2,7 @@ import { createContext, useContext, type Context } from "react";
 import type { Alert } from "../alerts/alert";
 import type { Memo } from "../memos/memoStore";
 import type { Settings } from "../settings/settings";
+import type { StorageFault } from "../storage/storageFault";
 import type { TodoItem } from "../todos/todoStore";
 
 // What the main widget hands to the bodies of its panel slot: one small context per concern, so a
@@ -15,12 +16,14 @@ export interface PanelLists {
   memos: Memo[];
   /** Replaces the memo list and stores it; false when web storage refused the write. */
   setMemos: (update: ListUpdate<Memo>) => boolean;
-  /** True while the latest write of the memo list did not land. */
-  memoSaveFailed: boolean;
+  /** Why the latest change of the memo list did not reach the disk, while it did not. */
+  memoSaveFault: StorageFault | null;
   openStickyNote: (memo: { id: string; pinned: boolean }) => Promise<void>;
   todos: TodoItem[];
   setTodos: (update: ListUpdate<TodoItem>) => boolean;
-  todoSaveFailed: boolean;
+  todoSaveFault: StorageFault | null;
+  /** Set when storage held nothing at start and cannot be written: the lists were not read. */
+  unreadableAtStart: StorageFault | null;
   /** Both lists as they are now, for a handler that resumed after an await. */
   currentLists: () => { memos: Memo[]; todos: TodoItem[] };
 }

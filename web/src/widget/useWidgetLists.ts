@@ -2,12 +2,14 @@ import { useCallback, useMemo } from "react";
 import type { BubbleMessage } from "../bubble/bubbleMessage";
 import { openStickyNote as openStickyNoteWindow } from "../host/bridge";
 import { useStoredMemos } from "../memos/useStoredMemos";
+import { useUnreadableAtStart } from "../panels/storageHealth";
+import type { StorageFault } from "../storage/storageFault";
 import type { TodoItem } from "../todos/todoStore";
 import type { ListUpdate, PanelLists } from "./panelContexts";
 
 export interface WidgetTodoList {
   todos: TodoItem[];
-  todoSaveFailed: boolean;
+  todoSaveFault: StorageFault | null;
   updateTodos(update: (todos: TodoItem[]) => TodoItem[]): boolean;
   currentTodos(): TodoItem[];
 }
@@ -17,16 +19,12 @@ export interface WidgetTodoList {
  * and the sticky-note window a memo opens (a bubble says so when it cannot open).
  */
 export function useWidgetLists(
-  { todos, todoSaveFailed, updateTodos, currentTodos }: WidgetTodoList,
+  { todos, todoSaveFault, updateTodos, currentTodos }: WidgetTodoList,
   showTransientBubble: (message: BubbleMessage) => void,
 ): PanelLists {
   const storedMemos = useStoredMemos();
-  const {
-    memos,
-    update: setMemos,
-    saveFailed: memoSaveFailed,
-    current: currentMemos,
-  } = storedMemos;
+  const { memos, update: setMemos, saveFault: memoSaveFault, current: currentMemos } = storedMemos;
+  const unreadableAtStart = useUnreadableAtStart();
 
   const openStickyNote = useCallback(
     async (memo: { id: string; pinned: boolean }) => {
@@ -58,21 +56,23 @@ export function useWidgetLists(
     () => ({
       memos,
       setMemos,
-      memoSaveFailed,
+      memoSaveFault,
       openStickyNote,
       todos,
       setTodos,
-      todoSaveFailed,
+      todoSaveFault,
+      unreadableAtStart,
       currentLists,
     }),
     [
       memos,
       setMemos,
-      memoSaveFailed,
+      memoSaveFault,
       openStickyNote,
       todos,
       setTodos,
-      todoSaveFailed,
+      todoSaveFault,
+      unreadableAtStart,
       currentLists,
     ],
   );
