@@ -393,3 +393,20 @@ export async function windowPixels(id) {
     },
   };
 }
+
+// Page helpers for a script run in a page: press a button by its accessible name, type into a field
+// as the keyboard does.
+export const pageHelpers = `
+  const byName = (name, root = document) =>
+    [...root.querySelectorAll("button")].find((button) =>
+      [button.getAttribute("aria-label"), button.title, button.textContent.trim()].includes(name));
+  const press = (name, root) => {
+    const button = byName(name, root);
+    if (!button) throw new Error("no button " + name);
+    button.click();
+  };
+  const type = (field, text) => {
+    field.focus();
+    field.select?.();
+    document.execCommand("insertText", false, text);
+  };`;

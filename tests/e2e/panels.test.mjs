@@ -6,28 +6,21 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, test } from "node:test";
 
-import { Program, findWindow, keyringCode, screenshot, settings, waitFor, x } from "./harness.mjs";
+import {
+  Program,
+  findWindow,
+  keyringCode,
+  pageHelpers,
+  screenshot,
+  settings,
+  waitFor,
+  x,
+} from "./harness.mjs";
 
 const memoKey = "pomizell-desktop:memos:v1";
 const todoKey = "pomizell-desktop:todos:v1";
 const autostartEntry = () =>
   join(process.env.XDG_CONFIG_HOME, "autostart", `${settings.applicationIdentifier}.desktop`);
-
-// Page helpers: press a button by its accessible name, type into a field as the keyboard does.
-const pageHelpers = `
-  const byName = (name, root = document) =>
-    [...root.querySelectorAll("button")].find((button) =>
-      [button.getAttribute("aria-label"), button.title, button.textContent.trim()].includes(name));
-  const press = (name, root) => {
-    const button = byName(name, root);
-    if (!button) throw new Error("no button " + name);
-    button.click();
-  };
-  const type = (field, text) => {
-    field.focus();
-    field.select?.();
-    document.execCommand("insertText", false, text);
-  };`;
 
 async function startProgram() {
   const program = await Program.start();
