@@ -4,14 +4,7 @@
 // prefix as it was and takes the start-at-login entry of the program it removes with it.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import {
-  mkdtempSync,
-  readFileSync,
-  readdirSync,
-  existsSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, existsSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, relative } from "node:path";
 import { after, before, test } from "node:test";
@@ -30,12 +23,9 @@ import {
 
 const buildDir = process.env.POMIZELL_BUILD_DIR;
 const appId = settings.applicationIdentifier;
-const prefix = mkdtempSync(
-  join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "prefix "),
-);
+const prefix = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "prefix "));
 const entryPath = join(prefix, "share", "applications", `${appId}.desktop`);
-const autostartPath = () =>
-  join(process.env.XDG_CONFIG_HOME, "autostart", `${appId}.desktop`);
+const autostartPath = () => join(process.env.XDG_CONFIG_HOME, "autostart", `${appId}.desktop`);
 const installedTestProgram = join(prefix, "bin", "pomizell_e2e");
 
 function filesUnder(folder) {
@@ -57,13 +47,9 @@ const cmake = (...args) => x("cmake", ...args);
 async function closeShownNotification(busLog) {
   const id = await waitFor(
     () => {
-      const call = /method call .* serial=(\d+) .*member=Notify\n/.exec(
-        busLog(),
-      );
+      const call = /method call .* serial=(\d+) .*member=Notify\n/.exec(busLog());
       if (!call) return undefined;
-      const answer = new RegExp(
-        `method return .* reply_serial=${call[1]}\n\\s+uint32 (\\d+)`,
-      );
+      const answer = new RegExp(`method return .* reply_serial=${call[1]}\n\\s+uint32 (\\d+)`);
       return answer.exec(busLog())?.[1];
     },
     { what: "the Notify call's answer" },
@@ -80,9 +66,7 @@ before(async () => {
 });
 
 after(async () => {
-  await cmake("--build", buildDir, "--target", "uninstall").catch(
-    () => undefined,
-  );
+  await cmake("--build", buildDir, "--target", "uninstall").catch(() => undefined);
 });
 
 test("the install puts down the program, its desktop entry and its icons", async () => {
@@ -94,10 +78,7 @@ test("the install puts down the program, its desktop entry and its icons", async
     `share/icons/hicolor/32x32/apps/${appId}.png`,
   ]);
   for (const size of [32, 128, 256]) {
-    const icon = join(
-      prefix,
-      `share/icons/hicolor/${size}x${size}/apps/${appId}.png`,
-    );
+    const icon = join(prefix, `share/icons/hicolor/${size}x${size}/apps/${appId}.png`);
     assert.deepEqual(pngSize(icon), [size, size]);
   }
   await x("desktop-file-validate", entryPath);
@@ -105,10 +86,7 @@ test("the install puts down the program, its desktop entry and its icons", async
   assert.match(entry, /^Name=포미젤$/m);
   assert.match(entry, /^Type=Application$/m);
   // The prefix's name has a space: the path is quoted as the desktop-entry rules ask.
-  assert.ok(
-    entry.includes(`\nExec="${join(prefix, "bin", "pomizell")}"\n`),
-    entry,
-  );
+  assert.ok(entry.includes(`\nExec="${join(prefix, "bin", "pomizell")}"\n`), entry);
   assert.match(entry, new RegExp(`^Icon=${appId}$`, "m"));
   assert.match(entry, new RegExp(`^StartupWMClass=${appId}$`, "m"));
 });
@@ -147,25 +125,17 @@ test("installed, notifications name the installed entry and start at login runs 
         { title: "설치 확인", body: "", alertId: "install-check" });
       return true;`);
     const hint = await waitFor(
-      () =>
-        /string "desktop-entry"\n\s+variant\s+string "([^"]+)"/.exec(
-          busLog,
-        )?.[1],
+      () => /string "desktop-entry"\n\s+variant\s+string "([^"]+)"/.exec(busLog)?.[1],
       { what: "the Notify call's desktop-entry hint" },
     );
-    assert.equal(
-      join(prefix, "share", "applications", `${hint}.desktop`),
-      entryPath,
-    );
+    assert.equal(join(prefix, "share", "applications", `${hint}.desktop`), entryPath);
     assert.ok(existsSync(entryPath));
     await closeShownNotification(() => busLog);
 
     const enable = `await window.__POMIZELL_IPC__.invoke("shell:autostart/enable"); return true;`;
     await program.evaluate(enable);
     const autostart = autostartPath();
-    assert.ok(
-      readFileSync(autostart, "utf8").includes(`\nExec="${installed}"\n`),
-    );
+    assert.ok(readFileSync(autostart, "utf8").includes(`\nExec="${installed}"\n`));
     await program.evaluate(
       `await window.__POMIZELL_IPC__.invoke("shell:autostart/disable"); return true;`,
     );
@@ -179,11 +149,7 @@ test("installed, notifications name the installed entry and start at login runs 
 });
 
 test("the uninstall takes the start-at-login entry of the program it removes and leaves the prefix as it was", async () => {
-  assert.ok(
-    readFileSync(autostartPath(), "utf8").includes(
-      `\nExec="${installedTestProgram}"\n`,
-    ),
-  );
+  assert.ok(readFileSync(autostartPath(), "utf8").includes(`\nExec="${installedTestProgram}"\n`));
   await cmake("--build", buildDir, "--target", "uninstall");
   assert.equal(existsSync(autostartPath()), false);
   assert.deepEqual(readdirSync(prefix), []);
