@@ -185,6 +185,30 @@ function askToInstall(program) {
       () => "installed", (text) => String(text));`);
 }
 
+// Offers the build, starts the installed copy, waits until its own update run has been refused,
+// then hands the running program to `check`.
+async function whenRefused(build, check, offered = {}) {
+  await offer(build, offered);
+  await session.release(heldBody);
+  const program = await start(build.installed);
+  try {
+    await program.waitForPage();
+    await waitForRefusal(program);
+    await check(program);
+  } finally {
+    await program.stop();
+  }
+}
+
+// The same process still runs the old build, whose file is as it was, with nothing staged beside.
+async function assertOldBuildRunsOn(program, pid, { installed, before }) {
+  assert.equal(await version(program), "0.7.31");
+  assert.equal(program.process.pid, pid);
+  assert.equal(program.process.exitCode, null, "the process ended");
+  assert.ok(readFileSync(installed).equals(before), "the executable changed");
+  assert.deepEqual(stagedFiles(installed), []);
+}
+
 test("a newer signed build is downloaded with progress, installed and restarted into", async () => {
   const build = prepare("signed");
   await offer(build);
@@ -234,20 +258,13 @@ test("a newer signed build is downloaded with progress, installed and restarted 
 
 test("a tampered build is refused and the old one keeps running", async () => {
   const build = prepare("tampered", { tamper: true });
-  await offer(build);
-  await session.release(heldBody);
-  const program = await start(build.installed);
-  try {
-    await program.waitForPage();
-    await waitForRefusal(program);
+  await whenRefused(build, async (program) => {
     const downloads = (await session.log()).filter((entry) => entry.path === artifactPath);
     assert.equal(downloads.length, 1, "the build was never downloaded");
     assert.equal(await version(program), "0.7.31");
     assert.ok(readFileSync(build.installed).equals(build.before), "the executable changed");
     await screenshotLabel(program, "update-refused");
-  } finally {
-    await program.stop();
-  }
+  });
 });
 
 test("the running build offered as a newer version is refused once, before any download, and nothing restarts", async () => {
@@ -255,38 +272,27 @@ test("the running build offered as a newer version is refused once, before any d
     build: process.env.POMIZELL_E2E_BINARY,
     signedAs: "0.7.31",
   });
-  await offer(build, { version: "0.7.99" });
-  const program = await start(build.installed);
-  try {
-    await program.waitForPage();
-    await waitForRefusal(program);
-    const pid = program.process.pid;
-    // Asked by hand, the host names why.
-    assert.equal(
-      await askToInstall(program),
-      "서명된 버전이 업데이트 정보의 버전과 달라서 설치하지 않아요.",
-    );
-    assert.equal((await requests(artifactPath)).length, 0, "the replayed build was downloaded");
-    assert.equal((await requests("/api/pomizell/desktop-update")).length, 2);
-    assert.equal(await version(program), "0.7.31");
-    assert.equal(program.process.pid, pid);
-    assert.equal(program.process.exitCode, null, "the process ended");
-    assert.ok(readFileSync(build.installed).equals(build.before), "the executable changed");
-    assert.deepEqual(stagedFiles(build.installed), []);
-    await screenshotLabel(program, "update-replay-refused");
-  } finally {
-    await program.stop();
-  }
+  await whenRefused(
+    build,
+    async (program) => {
+      const pid = program.process.pid;
+      // Asked by hand, the host names why.
+      assert.equal(
+        await askToInstall(program),
+        "서명된 버전이 업데이트 정보의 버전과 달라서 설치하지 않아요.",
+      );
+      assert.equal((await requests(artifactPath)).length, 0, "the replayed build was downloaded");
+      assert.equal((await requests("/api/pomizell/desktop-update")).length, 2);
+      await assertOldBuildRunsOn(program, pid, build);
+      await screenshotLabel(program, "update-replay-refused");
+    },
+    { version: "0.7.99" },
+  );
 });
 
 test("a build signed for another platform, or a signed file that does not run here, is refused; a restart into a file that does not start leaves the old build running", async () => {
   const foreign = prepare("foreign", { signedFor: otherPlatform });
-  await offer(foreign);
-  await session.release(heldBody);
-  const program = await start(foreign.installed);
-  try {
-    await program.waitForPage();
-    await waitForRefusal(program);
+  await whenRefused(foreign, async (program) => {
     const pid = program.process.pid;
     assert.equal(
       await askToInstall(program),
@@ -305,11 +311,7 @@ test("a build signed for another platform, or a signed file that does not run he
       "내려받은 파일이 이 컴퓨터에서 실행할 수 있는 프로그램이 아니라서 설치하지 않아요.",
     );
     assert.equal((await requests(artifactPath)).length, 1, "the signed file was not downloaded");
-    assert.equal(await version(program), "0.7.31");
-    assert.equal(program.process.pid, pid);
-    assert.equal(program.process.exitCode, null, "the process ended");
-    assert.ok(readFileSync(foreign.installed).equals(foreign.before), "the executable changed");
-    assert.deepEqual(stagedFiles(foreign.installed), []);
+    await assertOldBuildRunsOn(program, pid, foreign);
 
     // The file in the program's place replaced behind its back by one that does not start here:
     // the restart fails, says so, and the program runs on.
@@ -317,15 +319,13 @@ test("a build signed for another platform, or a signed file that does not run he
     writeFileSync(replacement, "MZ no program of this machine\n", { mode: 0o755 });
     renameSync(replacement, foreign.installed);
     const restarted = await program.evaluate(`
-      return await window.__POMIZELL_IPC__.invoke("shell:process/restart").then(
-        () => "restarted", (text) => String(text));`);
+        return await window.__POMIZELL_IPC__.invoke("shell:process/restart").then(
+          () => "restarted", (text) => String(text));`);
     assert.equal(restarted, "프로그램을 다시 시작하지 못했어요.");
     assert.equal(await version(program), "0.7.31");
     assert.equal(program.process.pid, pid);
     assert.equal(program.process.exitCode, null, "the failed restart ended the process");
-  } finally {
-    await program.stop();
-  }
+  });
 });
 
 test("a kill during a trickled download leaves no staged file once the program starts again", async () => {

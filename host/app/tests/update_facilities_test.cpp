@@ -10,6 +10,7 @@
 #include <future>
 #include <string>
 
+#include "common/named_thread.h"
 #include "shell/fake/fake_app.h"
 
 namespace pomizell::app {
@@ -84,6 +85,8 @@ TEST_P(RestartThatFails, LeavesTheProgramRunningAndAnswersTheFailure) {
   EXPECT_FALSE(app.exit_code()) << "the restart ended the event loop";
   EXPECT_TRUE(main->is_visible().ok());
   updates.finish();
+  // The thread that waited for the quiet moment has let go of the app.
+  EXPECT_TRUE(stop_named_threads(10s));
 }
 
 constexpr fs::perms kRunnable = fs::perms::owner_all | fs::perms::group_read |
