@@ -4,7 +4,8 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { Alert } from "../alerts/alert";
 import { alertHistoryStorageKey } from "../alerts/alertHistory";
-import { installFakeHost, type FakeHost } from "../testing/fakeHost";
+import { noteStorageAtStart } from "../panels/storageHealth";
+import { installFakeHost, MemoryStorage, type FakeHost } from "../testing/fakeHost";
 import { DesktopWidget } from "./DesktopWidget";
 
 declare global {
@@ -72,6 +73,24 @@ afterEach(async () => {
 });
 
 describe("the main widget", () => {
+  it("says in the bubble and the memo pad that storage held nothing it could read at start", async () => {
+    host.answer("check_web_storage", () => ({ state: "read-only" }));
+    noteStorageAtStart(localStorage);
+    try {
+      await mount();
+      const said =
+        "저장 폴더가 읽기 전용이라 저장해 둔 걸 불러오지 못했어. 쓸 수 있게 고친 다음 나를 다시 켜 줘!";
+      expect(container.textContent).toContain(said);
+      await press(button("메모"));
+      expect($(".memo-panel .storage-unreadable")?.textContent).toBe(said);
+      expect($(".memo-panel .panel-empty")).toBeNull();
+    } finally {
+      const heldSomething = new MemoryStorage();
+      heldSomething.setItem("key", "[]");
+      noteStorageAtStart(heldSomething);
+    }
+  });
+
   it("switches panels with the dock and stage buttons, and closes them with Escape and the scrim", async () => {
     await mount();
     await key("Escape");

@@ -1,11 +1,13 @@
-import { useCallback, useMemo } from "react";
+import { useCallback, useEffect, useMemo } from "react";
 import type { BubbleMessage } from "../bubble/bubbleMessage";
 import { openStickyNote as openStickyNoteWindow } from "../host/bridge";
 import { useStoredMemos } from "../memos/useStoredMemos";
 import { useUnreadableAtStart } from "../panels/storageHealth";
-import type { StorageFault } from "../storage/storageFault";
+import { unreadableStorageTexts, type StorageFault } from "../storage/storageFault";
 import type { TodoItem } from "../todos/todoStore";
 import type { ListUpdate, PanelLists } from "./panelContexts";
+
+const unreadableBubbleMs = 30_000;
 
 export interface WidgetTodoList {
   todos: TodoItem[];
@@ -16,15 +18,29 @@ export interface WidgetTodoList {
 
 /**
  * The lists' context: the main window's memo list kept in storage, the sync engine's to-do list,
- * and the sticky-note window a memo opens (a bubble says so when it cannot open).
+ * and the sticky-note window a memo opens (a bubble says so when it cannot open). When storage
+ * could not be read at start, the bubble says so as well.
  */
 export function useWidgetLists(
   { todos, todoSaveFault, updateTodos, currentTodos }: WidgetTodoList,
-  showTransientBubble: (message: BubbleMessage) => void,
+  showTransientBubble: (message: BubbleMessage, durationMs?: number) => void,
 ): PanelLists {
   const storedMemos = useStoredMemos();
   const { memos, update: setMemos, saveFault: memoSaveFault, current: currentMemos } = storedMemos;
   const unreadableAtStart = useUnreadableAtStart();
+
+  // Said in the bubble too, so that it is seen before a panel is opened.
+  useEffect(() => {
+    if (!unreadableAtStart) return;
+    showTransientBubble(
+      {
+        id: "storage-unreadable",
+        text: unreadableStorageTexts[unreadableAtStart],
+        tone: "yellow",
+      },
+      unreadableBubbleMs,
+    );
+  }, [unreadableAtStart, showTransientBubble]);
 
   const openStickyNote = useCallback(
     async (memo: { id: string; pinned: boolean }) => {
