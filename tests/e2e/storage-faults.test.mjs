@@ -189,6 +189,11 @@ test("a read-only web storage folder: said plainly at start, nothing taken, noth
   await waitFor(async () => (await pad(program)).failures.includes(unreadableText), {
     what: "the pad to say that storage could not be read",
   });
+  assert.ok(
+    (
+      await program.evaluate(`return document.querySelector(".speech-bubble").textContent`)
+    ).includes(unreadableText),
+  );
   await addMemo(program, "읽기 전용일 때 적은 메모");
   const shown = await pad(program);
   assert.deepEqual(shown.cards, []);
