@@ -27,12 +27,27 @@ bool is_within_origin(std::string_view address, std::string_view origin) {
          same_origin(*target, *home);
 }
 
+bool is_plain_https_address(std::string_view address) {
+  std::optional<url::Url> target = url::parse(address);
+  return target && target->scheme() == "https" && is_web_address(*target) &&
+         target->username().empty() && target->password().empty();
+}
+
 NavigationVerdict decide_navigation(const NavigationRequest& request) {
   if (is_within_origin(request.target, request.home)) return NavigationVerdict::kAllow;
-  std::optional<url::Url> target = url::parse(request.target);
-  if (!target || !is_web_address(*target)) return NavigationVerdict::kRefuse;
-  if (request.local_window || request.user_gesture) return NavigationVerdict::kOpenInBrowser;
-  return NavigationVerdict::kRefuse;
+  if (request.local_window) {
+    std::optional<url::Url> target = url::parse(request.target);
+    return target && is_web_address(*target) ? NavigationVerdict::kOpenInBrowser
+                                             : NavigationVerdict::kRefuse;
+  }
+  if (!is_plain_https_address(request.target)) return NavigationVerdict::kRefuse;
+  if (!request.user_gesture) return NavigationVerdict::kAllow;
+  std::optional<url::Url> shown = url::parse(request.current);
+  if (shown && is_plain_https_address(request.current) &&
+      is_within_origin(request.target, shown->origin())) {
+    return NavigationVerdict::kAllow;
+  }
+  return NavigationVerdict::kOpenInBrowser;
 }
 
 }  // namespace pomizell::shell

@@ -1,13 +1,23 @@
 // The reply window against the fake game server under the server origin's own name: the code
-// reaches the reply page's main frame only, never a sub-frame or another origin; the window stays
-// on the server, handing links elsewhere to the URL opener; the program's own page is not served
-// to it; and a page that never finishes loading is removed by the load watchdog.
+// reaches the reply page's main frame only, never a sub-frame or another origin; the page may take
+// the window to another https origin (not to plain http), where a click elsewhere goes to the URL
+// opener; the program's own page is not served to it; and a page that never finishes loading is
+// removed by the load watchdog.
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, beforeEach, test } from "node:test";
 
-import { Program, findWindow, geometry, settings, sleep, waitFor, x } from "./harness.mjs";
+import {
+  Program,
+  findWindow,
+  geometry,
+  screenshot,
+  settings,
+  sleep,
+  waitFor,
+  x,
+} from "./harness.mjs";
 import { ServerSession, serverHost } from "./server-session.mjs";
 import { UrlHandler } from "./url-handler.mjs";
 
@@ -113,7 +123,12 @@ test("the reply page's main frame reads the code; its sub-frame and the shell's 
   });
 });
 
-test("without a click neither a redirect nor the page's script takes the window elsewhere", async () => {
+// A page of another origin, telling what it saw of the code at its start.
+const otherOriginPage = `<!doctype html><title>elsewhere</title><script>
+  window.seenAtStart = window.__POMIZELL_DESKTOP_REPLY_CODE__ ?? null;
+</script><h1 style="font-size:64px">another origin</h1>`;
+
+test("a redirect or the page's script takes the window to another https origin, without the code", async () => {
   const elsewhere = `https://www.${serverHost}/elsewhere`;
   const ways = [
     ["a redirect", replyRoute({ status: 302, headers: { Location: elsewhere }, body: "" })],
@@ -126,17 +141,62 @@ test("without a click neither a redirect nor the page's script takes the window 
     await session.reset();
     await session.addRoutes([
       route,
-      { method: "GET", path: "/elsewhere", headers: html, body: replyPage },
+      { method: "GET", path: "/elsewhere", headers: html, body: otherOriginPage },
     ]);
-    // A window that never shows is removed by its watchdog, which goes by the label.
+    // A watchdog goes by the label: one of an earlier window would judge this one.
     await earlierWatchdogsDone();
     const since = (await program.trace()).length;
     assert.deepEqual(await openReply("123456"), { value: null }, way);
-    await program.waitForNavigation("refused", elsewhere, since);
-    const paths = (await session.log()).map((entry) => entry.path);
-    assert.ok(paths.includes("/pomizell"), `${way}: ${paths.join(", ")}`);
-    assert.ok(!paths.includes("/elsewhere"), `${way}: ${paths.join(", ")}`);
+    await program.waitForNavigation("allowed", elsewhere, since);
+    await waitFor(async () => (await replyWindow())?.visible, { what: `${way}: the window` });
+    const shown = async () => (await program.evaluate(`return location.href`, label)) === elsewhere;
+    await waitFor(shown, { what: `${way}: the other origin's page` });
+    await program.waitForPage(label);
+    const seen = await program.evaluate(
+      `return {
+         origin: location.origin,
+         title: document.title,
+         seenAtStart: window.seenAtStart,
+         code: typeof window.__POMIZELL_DESKTOP_REPLY_CODE__,
+         bridge: typeof window.__POMIZELL_IPC__,
+         handler: typeof window.webkit?.messageHandlers?.pomizell,
+       };`,
+      label,
+    );
+    assert.deepEqual(
+      seen,
+      {
+        origin: `https://www.${serverHost}`,
+        title: "elsewhere",
+        seenAtStart: null,
+        code: "undefined",
+        bridge: "undefined",
+        handler: "undefined",
+      },
+      way,
+    );
+    const hosts = (await session.log()).map((entry) => `${entry.headers.host}${entry.path}`);
+    assert.ok(hosts.includes(`www.${serverHost}/elsewhere`), `${way}: ${hosts.join(", ")}`);
   }
+  await screenshot("reply-window-other-origin", await findWindow("포미의 답장"));
+  assert.deepEqual(handler.links(), []);
+});
+
+test("a redirect to plain http is refused", async () => {
+  const plain = `http://www.${serverHost}/elsewhere`;
+  await session.addRoutes([
+    replyRoute({ status: 302, headers: { Location: plain }, body: "" }),
+    { method: "GET", path: "/elsewhere", headers: html, body: otherOriginPage },
+  ]);
+  await earlierWatchdogsDone();
+  const since = (await program.trace()).length;
+  assert.deepEqual(await openReply("123456"), { value: null });
+  await program.waitForNavigation("refused", plain, since);
+  const href = await program.evaluate(`return location.href`, label).catch(() => "gone");
+  assert.notEqual(href, plain);
+  const paths = (await session.log()).map((entry) => entry.path);
+  assert.ok(paths.includes("/pomizell"), paths.join(", "));
+  assert.ok(!paths.includes("/elsewhere"), paths.join(", "));
   assert.deepEqual(handler.links(), []);
 });
 

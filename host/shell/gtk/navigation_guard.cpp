@@ -43,9 +43,10 @@ bool guard_navigation(GtkShellWindow& window, WebKitNavigationPolicyDecision* de
       webkit_navigation_policy_decision_get_navigation_action(decision);
   WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const char* shown = window.destroyed() ? nullptr : webkit_web_view_get_uri(window.web_view());
   const NavigationRequest navigation{
       window.home_origin(), uri ? uri : "", window.shows_local_pages(),
-      action && webkit_navigation_action_is_user_gesture(action) == TRUE};
+      action && webkit_navigation_action_is_user_gesture(action) == TRUE, shown ? shown : ""};
   const NavigationVerdict verdict = decide_navigation(navigation);
   if (startup_trace::enabled()) {
     startup_trace::mark(std::string("navigation ") + verdict_name(verdict) + " " +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pomizell::shell {
@@ -17,7 +18,7 @@ struct Case {
   const char* target;
   NavigationVerdict local;         // in a local window, with or without a person's click
   NavigationVerdict reply_script;  // in the reply window, by its script, a redirect or a frame
-  NavigationVerdict reply_click;   // in the reply window, by a person's click
+  NavigationVerdict reply_click;   // in the reply window on the server, by a person's click
 };
 
 const char* name_of(NavigationVerdict verdict) {
@@ -47,11 +48,15 @@ TEST(NavigationRule, EachWindowStaysInItsOriginAndHandsWebAddressesToTheOpener) 
       {"https://orilune.example/pomizell?desktopReply=1", kOpenInBrowser, kAllow, kAllow},
       {"https://ORILUNE.example:443/pomizell/other", kOpenInBrowser, kAllow, kAllow},
       {"blob:https://orilune.example/77aa", kRefuse, kAllow, kAllow},
-      {"https://orilune.example:8443/pomizell", kOpenInBrowser, kRefuse, kOpenInBrowser},
-      {"http://orilune.example/pomizell", kOpenInBrowser, kRefuse, kOpenInBrowser},
-      {"https://www.orilune.example/downloads/app.dmg", kOpenInBrowser, kRefuse, kOpenInBrowser},
-      {"https://user:secret@orilune.example/", kOpenInBrowser, kRefuse, kOpenInBrowser},
-      {"https://elsewhere.example/form?x=1", kOpenInBrowser, kRefuse, kOpenInBrowser},
+      // Another https origin: the reply page follows it in place; a click there goes to the
+      // opener. Plain http and addresses with credentials go nowhere from the reply window.
+      {"https://orilune.example:8443/pomizell", kOpenInBrowser, kAllow, kOpenInBrowser},
+      {"https://www.orilune.example/downloads/app.dmg", kOpenInBrowser, kAllow, kOpenInBrowser},
+      {"https://elsewhere.example/form?x=1", kOpenInBrowser, kAllow, kOpenInBrowser},
+      {"http://orilune.example/pomizell", kOpenInBrowser, kRefuse, kRefuse},
+      {"http://elsewhere.example/", kOpenInBrowser, kRefuse, kRefuse},
+      {"https://user:secret@orilune.example/", kOpenInBrowser, kRefuse, kRefuse},
+      {"https://user@elsewhere.example/", kOpenInBrowser, kRefuse, kRefuse},
       // Anything that is no web address stays refused everywhere.
       {"about:blank", kRefuse, kRefuse, kRefuse},
       {"about:srcdoc", kRefuse, kRefuse, kRefuse},
@@ -73,8 +78,32 @@ TEST(NavigationRule, EachWindowStaysInItsOriginAndHandsWebAddressesToTheOpener) 
     EXPECT_EQ(name_of(decide_navigation({kServer, c.target, false, false})),
               name_of(c.reply_script))
         << "reply window, script: " << c.target;
-    EXPECT_EQ(name_of(decide_navigation({kServer, c.target, false, true})), name_of(c.reply_click))
+    EXPECT_EQ(name_of(decide_navigation({kServer, c.target, false, true, kServer})),
+              name_of(c.reply_click))
         << "reply window, click: " << c.target;
+  }
+}
+
+TEST(NavigationRule, AClickInTheReplyWindowStaysWithinTheOriginItShows) {
+  constexpr char kShown[] = "https://www.orilune.example/pomizell?desktopReply=1";
+  const std::vector<std::pair<const char*, NavigationVerdict>> cases = {
+      {"https://www.orilune.example/pomizell/next", kAllow},
+      {"https://orilune.example/pomizell", kAllow},
+      {"https://elsewhere.example/", kOpenInBrowser},
+      {"https://www.orilune.example:8443/", kOpenInBrowser},
+      {"http://www.orilune.example/pomizell/next", kRefuse},
+      {"https://user:secret@www.orilune.example/", kRefuse},
+  };
+  for (const auto& [target, verdict] : cases) {
+    EXPECT_EQ(name_of(decide_navigation({kServer, target, false, true, kShown})), name_of(verdict))
+        << target;
+  }
+  // What is shown counts only as a plain https address.
+  for (const char* shown :
+       {"", "http://www.orilune.example/", "https://u:p@www.orilune.example/"}) {
+    EXPECT_EQ(decide_navigation({kServer, "https://www.orilune.example/", false, true, shown}),
+              kOpenInBrowser)
+        << shown;
   }
 }
 
