@@ -67,6 +67,10 @@ class WindowEvent {
   bool close_prevented_ = false;
 };
 
+// How far a window's page has come: still on its way, finished, or given up by the shell (it never
+// finished within the shell's limits, also when loaded once more).
+enum class PageLoad { kLoading, kLoaded, kFailed };
+
 // A window with its web view. Every operation may be called from any thread: off the UI thread it
 // is carried to the UI thread and waited for, so a caller must hold no lock that the UI thread may
 // need.
@@ -93,6 +97,7 @@ class Window {
   virtual Result<PhysicalPosition> outer_position() = 0;
   virtual Result<PhysicalSize> inner_size() = 0;
   virtual Result<std::optional<Monitor>> current_monitor() = 0;
+  virtual Result<PageLoad> page_load() = 0;
 
   virtual Status set_outer_position(PhysicalPosition position) = 0;
   virtual Status set_inner_size(PhysicalSize size) = 0;

@@ -21,21 +21,28 @@ WatchdogWait current_wait() {
 
 }  // namespace
 
-void watch_window_load(shell::App& app, const std::string& label) {
+bool watch_window_load(shell::App& app, const std::string& label) {
   // The label, not the window the watchdog was started for: a replacement is judged by itself.
   shell::WindowPtr window = app.window(label);
-  if (!window) return;
+  if (!window) return false;
   Result<bool> visible = window->is_visible();
-  if (visible && *visible) return;
+  if (visible && *visible) {
+    Result<shell::PageLoad> page = window->page_load();
+    if (page && *page == shell::PageLoad::kLoaded) return false;
+    if (page && *page == shell::PageLoad::kLoading) return true;
+  }
   (void)layout::save_layout_from_webview_window(app, *window, /*open=*/false, std::nullopt);
   (void)window->destroy();
+  return false;
 }
 
 void spawn_load_watchdog(shell::App& app, const std::string& label) {
   ++running;
   bool started = spawn_named_thread(kLoadWatchdogThreadName, [&app, label, wait = current_wait()] {
     try {
-      if (wait(kLoadWatchdogDelay)) watch_window_load(app, label);
+      for (int look = 0; look < kLoadWatchdogMostLooks; ++look) {
+        if (!wait(kLoadWatchdogDelay) || !watch_window_load(app, label)) break;
+      }
     } catch (...) {
       // A detached thread has no one to tell; the window simply stays.
     }

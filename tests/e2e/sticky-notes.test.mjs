@@ -3,7 +3,7 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, test } from "node:test";
 
-import { Program, findWindow, geometry, settings, waitFor, x } from "./harness.mjs";
+import { Program, findWindow, geometry, screenshot, settings, waitFor, x } from "./harness.mjs";
 
 const layoutFile = join(
   process.env.XDG_DATA_HOME,
@@ -127,4 +127,47 @@ test("a sticky note opens, closes as closed, reopens in its place and returns at
       what: "the note to come back",
     },
   );
+});
+
+// What the note's window draws: the sticky-note view of its id.
+const drawnNote = (program, label) =>
+  program
+    .evaluate(`return document.querySelector("main.sticky-note")?.dataset.noteId ?? null`, label)
+    .catch(() => null);
+
+test("a note whose page never loads holds up no other note and is removed by its watchdog", async () => {
+  program ??= await Program.start();
+  await program.waitForPage();
+  // Both attempts at the stuck note's page stay unanswered.
+  await program.control.request({ op: "hold-page-loads", window: "sticky-stuck", count: 2 });
+  const since = (await program.trace()).length;
+  const opened = Date.now();
+  for (const noteId of ["stuck", "e2e-2", "e2e-3"]) {
+    assert.deepEqual(await invoke(program, "open_sticky_note", { noteId, alwaysOnTop: false }), {
+      value: null,
+    });
+  }
+  for (const noteId of ["e2e-2", "e2e-3"]) {
+    await waitFor(async () => (await drawnNote(program, `sticky-${noteId}`)) === noteId, {
+      timeout: 20000,
+      what: `the note ${noteId} to draw`,
+    });
+  }
+  await screenshot("sticky-notes-past-a-stuck-page");
+
+  await waitFor(async () => !(await program.windows()).some((w) => w.label === "sticky-stuck"), {
+    timeout: 40000,
+    what: "the watchdog to remove the stuck note",
+  });
+  assert.ok(Date.now() - opened >= 16000, "not before its page was given up");
+  assert.equal(stored("sticky-stuck").open, false);
+  const stuckPage = "pomizell://localhost/index.html#sticky/stuck";
+  const marks = (await program.trace())
+    .slice(since)
+    .filter((mark) => mark.startsWith("local page ") && mark.endsWith(stuckPage))
+    .map((mark) => mark.slice("local page ".length, -stuckPage.length - 1));
+  assert.deepEqual(marks, ["load", "timed out", "load again", "timed out", "given up"]);
+  for (const noteId of ["e2e-2", "e2e-3"]) {
+    assert.equal(await drawnNote(program, `sticky-${noteId}`), noteId);
+  }
 });

@@ -30,8 +30,9 @@ constexpr std::array kWindowOpNames = {
     "set_inner_size",
     "set_always_on_top",
     "emit",
+    "page_load",
 };
-static_assert(kWindowOpNames.size() == static_cast<std::size_t>(WindowOp::kEmit) + 1);
+static_assert(kWindowOpNames.size() == static_cast<std::size_t>(WindowOp::kPageLoad) + 1);
 
 constexpr const char* kGoneText = "창이 이미 닫혔어요.";
 
@@ -171,6 +172,16 @@ Status FakeWindow::start_resize_dragging_south_east() {
 Result<bool> FakeWindow::is_visible() {
   return operate(WindowOp::kIsVisible,
                  [](FakeWindowState& state) -> Result<bool> { return state.visible; });
+}
+
+Result<PageLoad> FakeWindow::page_load() {
+  return operate(WindowOp::kPageLoad,
+                 [](FakeWindowState& state) -> Result<PageLoad> { return state.page_load; });
+}
+
+void FakeWindow::set_page_load(PageLoad page_load) {
+  std::lock_guard lock(mutex_);
+  state_.page_load = page_load;
 }
 
 Result<double> FakeWindow::scale_factor() {

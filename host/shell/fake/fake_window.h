@@ -38,6 +38,7 @@ enum class WindowOp : std::size_t {
   kSetInnerSize,
   kSetAlwaysOnTop,
   kEmit,
+  kPageLoad,
 };
 
 // The name a call of the operation has in FakeWindow::calls(), e.g. "set_outer_position".
@@ -51,6 +52,7 @@ struct FakeWindowState {
   bool always_on_top = false;
   bool focused = false;
   bool destroyed = false;
+  PageLoad page_load = PageLoad::kLoaded;
 };
 
 struct EmittedEvent {
@@ -79,6 +81,7 @@ class FakeWindow final : public Window, public std::enable_shared_from_this<Fake
   Result<PhysicalPosition> outer_position() override;
   Result<PhysicalSize> inner_size() override;
   Result<std::optional<Monitor>> current_monitor() override;
+  Result<PageLoad> page_load() override;
   Status set_outer_position(PhysicalPosition position) override;
   Status set_inner_size(PhysicalSize size) override;
   Status set_always_on_top(bool enabled) override;
@@ -109,6 +112,8 @@ class FakeWindow final : public Window, public std::enable_shared_from_this<Fake
   bool user_close();
   // The main frame finished loading: runs the WindowOptions's on_page_load.
   void finish_page_load();
+  // Where the page stands, as page_load() answers it.
+  void set_page_load(PageLoad page_load);
 
  private:
   friend class FakeApp;

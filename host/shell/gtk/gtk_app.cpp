@@ -87,6 +87,7 @@ Result<int> GtkShellApp::run(config::AppContext context) {
   UiThread::close();
   {
     std::lock_guard lock(windows_mutex_);
+    for (const auto& [label, window] : windows_) window->disconnect_signals();
     windows_.clear();
   }
   return exit_code_.load();
@@ -121,14 +122,20 @@ Status GtkShellApp::start(config::AppContext context) {
 
 void GtkShellApp::register_local_scheme() {
   const std::string scheme(config::kLocalScheme);
-  local_site_ = std::make_unique<LocalSite>(LocalSite{
-      context_->assets, context_->config.security.content_security_policy + kNoFramesPolicy,
-      [this](WebKitWebView* view) { return is_local_view(view); }});
+  local_site_ = std::make_unique<LocalSite>(
+      LocalSite{context_->assets,
+                context_->config.security.content_security_policy + kNoFramesPolicy,
+                [this](WebKitWebView* view) { return is_local_view(view); },
+                {}});
   webkit_web_context_register_uri_scheme(web_context_.get(), scheme.c_str(), serve_local_request,
                                          local_site_.get(), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+void GtkShellApp::hold_local_requests(std::function<bool(WebKitURISchemeRequest*)> hold) {
+  local_site_->hold = std::move(hold);
 }
 
 WindowPtr GtkShellApp::window(const std::string& label) {

@@ -68,6 +68,8 @@ class GtkShellApp final : public App, public AppBuilder {
   const config::AppContext& context() const { return *context_; }
   WebKitWebContext* web_context() const { return web_context_.get(); }
   LocalPageLoads& local_page_loads() { return local_page_loads_; }
+  // Test builds only: requests of the local scheme that `hold` keeps go unanswered.
+  void hold_local_requests(std::function<bool(WebKitURISchemeRequest*)> hold);
   bool has_facility(Facility facility) const;
 
  private:

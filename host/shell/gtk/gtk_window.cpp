@@ -184,8 +184,17 @@ void GtkShellWindow::connect_signals() {
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_changed), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+}
+
+void GtkShellWindow::disconnect_signals() {
+  if (signals_disconnected_) return;
+  signals_disconnected_ = true;
+  g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
 }
 
 bool GtkShellWindow::has_local_page() const {
@@ -376,6 +385,14 @@ Result<std::optional<Monitor>> GtkShellWindow::current_monitor() {
   });
 }
 
+Result<PageLoad> GtkShellWindow::page_load() {
+  return while_open(destroyed_, [this]() -> Result<PageLoad> {
+    if (page_loaded_) return PageLoad::kLoaded;
+    if (local_page_ && app_.local_page_loads().given_up(view_)) return PageLoad::kFailed;
+    return PageLoad::kLoading;
+  });
+}
+
 Status GtkShellWindow::set_outer_position(PhysicalPosition position) {
   return while_open(destroyed_, [this, position]() -> Status {
     int scale = scale_of(window_);
@@ -518,14 +535,17 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
   if (self->destroyed_) return;
   self->destroyed_ = true;
+  // GTK tears the view down after this handler, and its last signals must not find this object.
+  self->disconnect_signals();
   self->opaque_fallback_.reset();
-  self->app_.local_page_loads().finished(self->view_);
+  self->app_.local_page_loads().forget(self->view_);
   WindowEvent event(WindowEventKind::kDestroyed);
   self->app_.dispatch_window_event(*self, event);
-  // The app's map may hold the last reference; drop it outside this signal emission.
+  // The app's map may hold the last reference: it is dropped from the main loop, once this
+  // emission is over.
   std::string label = self->label_;
   GtkShellApp* app = &self->app_;
-  UiThread::post([app, label] { app->forget_window(label); });
+  UiThread::defer([app, label] { app->forget_window(label); });
 }
 
 void GtkShellWindow::on_scale_changed(GObject*, GParamSpec*, gpointer data) {
@@ -536,11 +556,25 @@ void GtkShellWindow::on_scale_changed(GObject*, GParamSpec*, gpointer data) {
 
 void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
+  if (load == WEBKIT_LOAD_STARTED) {
+    self->load_failed_ = false;
+    self->app_.local_page_loads().started(self->view_);
+    return;
+  }
   if (load != WEBKIT_LOAD_FINISHED) return;
-  self->app_.local_page_loads().finished(self->view_);
+  self->app_.local_page_loads().finished(self->view_, !self->load_failed_);
   if (self->destroyed_) return;
+  // A web page's window shows whatever its load ended with; one of the shell's own pages counts
+  // as loaded only when it was.
+  if (!self->local_page_ || !self->load_failed_) self->page_loaded_ = true;
   if (startup_trace::enabled()) startup_trace::mark("load finished " + self->label_);
   if (self->on_page_load_) self->on_page_load_(*self);
+}
+
+gboolean GtkShellWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                                        gpointer data) {
+  static_cast<GtkShellWindow*>(data)->load_failed_ = true;
+  return FALSE;  // WebKit's own handling goes on
 }
 
 // A web process that ends under its windows (a crash, or WebKit's memory limit) leaves them blank:
@@ -552,7 +586,7 @@ void GtkShellWindow::on_web_process_terminated(WebKitWebView*,
   auto* self = static_cast<GtkShellWindow*>(data);
   if (self->destroyed_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   // A load it was running never finishes: the next page of the app may load.
-  self->app_.local_page_loads().finished(self->view_);
+  self->app_.local_page_loads().forget(self->view_);
   constexpr std::size_t kMostReloadsAMinute = 3;
   const auto now = std::chrono::steady_clock::now();
   auto& recent = self->reloads_after_process_end_;

@@ -44,6 +44,7 @@ class GtkShellWindow final : public Window,
   Result<PhysicalPosition> outer_position() override;
   Result<PhysicalSize> inner_size() override;
   Result<std::optional<Monitor>> current_monitor() override;
+  Result<PageLoad> page_load() override;
   Status set_outer_position(PhysicalPosition position) override;
   Status set_inner_size(PhysicalSize size) override;
   Status set_always_on_top(bool enabled) override;
@@ -68,6 +69,9 @@ class GtkShellWindow final : public Window,
   GtkShellApp& app() const { return app_; }
   uint64_t add_page_listener(const std::string& event) override;
   void remove_page_listener(uint64_t id) override;
+  // No signal of the window or its view reaches this object from now on: done when the window is
+  // destroyed, and by the app for the windows that outlive its loop. UI thread.
+  void disconnect_signals();
 
  private:
   GtkShellWindow(GtkShellApp& app, std::string label) : app_(app), label_(std::move(label)) {}
@@ -85,6 +89,8 @@ class GtkShellWindow final : public Window,
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_scale_changed(GObject*, GParamSpec*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
+                                 gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                         gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
@@ -97,7 +103,11 @@ class GtkShellWindow final : public Window,
   GtkWidget* window_ = nullptr;  // owned by GTK as a toplevel until destroyed
   WebKitWebView* view_ = nullptr;
   bool destroyed_ = false;
+  bool signals_disconnected_ = false;
   bool local_page_ = false;
+  bool load_failed_ = false;  // the main frame's current load
+  bool page_loaded_ = false;  // a load of the main frame has finished (for the shell's own pages:
+                              // without failure)
   std::string home_origin_;
   // Held only by the bridge script of the main frame; see PageMessageSource.
   std::string bridge_key_;

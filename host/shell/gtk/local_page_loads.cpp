@@ -1,29 +1,69 @@
 #include "shell/gtk/local_page_loads.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "common/startup_trace.h"
 
 namespace pomizell::shell::gtk {
+namespace {
+
+void trace(const std::string& what, const std::string& uri) {
+  if (startup_trace::enabled()) startup_trace::mark("local page " + what + " " + uri);
+}
+
+}  // namespace
 
 void LocalPageLoads::load(WebKitWebView* view, std::string uri) {
-  waiting_.emplace_back(view, std::move(uri));
+  waiting_.push_back(Load{view, std::move(uri)});
   if (!loading_) start_next();
 }
 
-void LocalPageLoads::finished(WebKitWebView* view) {
-  if (view == loading_) {
-    loading_ = nullptr;
-    start_next();
-    return;
-  }
-  std::erase_if(waiting_, [view](const auto& entry) { return entry.first == view; });
+void LocalPageLoads::started(WebKitWebView* view) {
+  if (loading_ && loading_->view == view) loading_->started = true;
+}
+
+void LocalPageLoads::finished(WebKitWebView* view, bool shown) {
+  // The end of a load stopped here, or of one the queue did not start, reports nothing.
+  if (!loading_ || loading_->view != view || !loading_->started) return;
+  if (!shown) return give_up_current("failed");
+  loading_.reset();
+  limit_.cancel();
+  start_next();
+}
+
+void LocalPageLoads::forget(WebKitWebView* view) {
+  given_up_.erase(view);
+  std::erase_if(waiting_, [view](const Load& load) { return load.view == view; });
+  if (!loading_ || loading_->view != view) return;
+  loading_.reset();
+  limit_.cancel();
+  start_next();
 }
 
 void LocalPageLoads::start_next() {
   if (waiting_.empty()) return;
-  auto [view, uri] = std::move(waiting_.front());
+  loading_ = std::move(waiting_.front());
   waiting_.pop_front();
-  loading_ = view;
-  webkit_web_view_load_uri(view, uri.c_str());
+  trace(loading_->again ? "load again" : "load", loading_->uri);
+  limit_ = UiTimer(kLoadLimit, [this] { give_up_current("timed out"); });
+  webkit_web_view_load_uri(loading_->view, loading_->uri.c_str());
+}
+
+void LocalPageLoads::give_up_current(const char* why) {
+  Load stuck = std::move(*loading_);
+  loading_.reset();
+  limit_.cancel();
+  trace(why, stuck.uri);
+  // Stopped first, so that it holds nothing of the next load; its end reports nothing here.
+  webkit_web_view_stop_loading(stuck.view);
+  if (stuck.again) {
+    given_up_.insert(stuck.view);
+    trace("given up", stuck.uri);
+  } else {
+    waiting_.push_back(Load{stuck.view, std::move(stuck.uri), true});
+  }
+  start_next();
 }
 
 }  // namespace pomizell::shell::gtk

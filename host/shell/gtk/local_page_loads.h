@@ -1,29 +1,56 @@
 // The app's own pages load one at a time. When two views of one web context load pages of a
 // registered URI scheme at the same time, WebKit can hand one page's answers to the other: that
 // page then waits for its resources for ever and never reaches its load event (seen when the
-// sticky notes of the last run reopen while the main window's page loads). UI thread only.
+// sticky notes of the last run reopen while the main window's page loads). A load that has not
+// finished within the limit no longer holds the others: it is stopped, the next page starts, and
+// the stuck view loads its page once more after those waiting; when that fails as well, the view's
+// page is given up. UI thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <deque>
+#include <optional>
+#include <set>
 #include <string>
-#include <utility>
+
+#include "shell/gtk/ui_timer.h"
 
 namespace pomizell::shell::gtk {
 
 class LocalPageLoads {
  public:
+  static constexpr std::chrono::seconds kLoadLimit{8};
+
   // Loads `uri` into `view` now when no page of the app is loading, otherwise after those before.
   void load(WebKitWebView* view, std::string uri);
-  // The view's load has finished (or failed), or the view is going: the next page may load.
-  void finished(WebKitWebView* view);
+  // The view's main frame started a load.
+  void started(WebKitWebView* view);
+  // The view's main frame finished a load: shown, or ended by a failure. Only the end of a load
+  // this queue started and the view reported started counts; the next page may load then.
+  void finished(WebKitWebView* view, bool shown);
+  // The view is going, or loads its page anew: nothing of it stays here.
+  void forget(WebKitWebView* view);
+  // The view's page failed twice and is not loaded again.
+  bool given_up(WebKitWebView* view) const { return given_up_.count(view) != 0; }
 
  private:
-  void start_next();
+  struct Load {
+    WebKitWebView* view = nullptr;
+    std::string uri;
+    bool again = false;  // the second attempt
+    bool started = false;
+  };
 
-  WebKitWebView* loading_ = nullptr;
-  std::deque<std::pair<WebKitWebView*, std::string>> waiting_;
+  void start_next();
+  // The current load failed or ran out of time: once more later, or given up.
+  void give_up_current(const char* why);
+
+  std::optional<Load> loading_;
+  std::deque<Load> waiting_;
+  std::set<WebKitWebView*> given_up_;
+  UiTimer limit_;
 };
 
 }  // namespace pomizell::shell::gtk

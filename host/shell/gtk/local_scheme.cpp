@@ -82,6 +82,7 @@ void serve_local_request(WebKitURISchemeRequest* request, gpointer local_site) {
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
+  if (site.hold && site.hold(request)) return;
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (startup_trace::enabled()) startup_trace::mark(std::string("request ") + (path ? path : ""));
   // A font takes milliseconds to decode; the UI thread goes on with the pages' calls meanwhile.

@@ -19,6 +19,8 @@ struct LocalSite {
   std::string policy;
   // The view belongs to a window of the shell's own pages; asked on the UI thread only.
   std::function<bool(WebKitWebView*)> is_local_view;
+  // Test builds only: true when it keeps the admitted request, which then stays unanswered.
+  std::function<bool(WebKitURISchemeRequest*)> hold;
 };
 
 // Starts answering one request of the local scheme; `site` is a `const LocalSite*`. Only the local

@@ -5,7 +5,10 @@
 #include <glib/gstdio.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "common/startup_trace.h"
 #include "shell/gtk/gobject_ptr.h"
@@ -85,6 +88,43 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
   g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), index);
 }
 
+// Page requests of the local scheme kept unanswered for the rest of the run, and how many more of
+// each window's page requests to keep.
+struct HeldPages {
+  std::map<std::string, int> to_hold;
+  std::vector<GObjectPtr<WebKitURISchemeRequest>> held;
+};
+
+HeldPages& held_pages() {
+  static HeldPages* pages = new HeldPages;  // requests may still arrive while the program exits
+  return *pages;
+}
+
+std::string label_of_view(GtkShellApp& app, WebKitWebView* view) {
+  for (const WindowPtr& window : app.windows()) {
+    auto* gtk_window = dynamic_cast<GtkShellWindow*>(window.get());
+    if (gtk_window && !gtk_window->destroyed() && gtk_window->web_view() == view)
+      return window->label();
+  }
+  return {};
+}
+
+// The next `count` page loads of the window `label` never finish.
+void hold_page_loads(GtkShellApp& app, const std::string& label, int count) {
+  held_pages().to_hold[label] = count;
+  app.hold_local_requests([&app](WebKitURISchemeRequest* request) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    if (!path || std::string_view(path) != "/index.html") return false;
+    const std::string owner = label_of_view(app, webkit_uri_scheme_request_get_web_view(request));
+    auto it = held_pages().to_hold.find(owner);
+    if (it == held_pages().to_hold.end() || it->second <= 0) return false;
+    --it->second;
+    held_pages().held.push_back(GObjectPtr<WebKitURISchemeRequest>::ref(request));
+    startup_trace::mark("held the page of " + owner);
+    return true;
+  });
+}
+
 void handle_request(const std::shared_ptr<Connection>& connection, const std::string& line) {
   Json request = Json::parse(line, nullptr, false);
   std::string op = request.is_object() ? request.value("op", "") : "";
@@ -103,6 +143,11 @@ void handle_request(const std::shared_ptr<Connection>& connection, const std::st
       marks.push_back({{"what", mark.what}, {"at", mark.at_ms}});
     }
     write_line(connection, {{"ok", true}, {"value", marks}});
+    return read_next(connection);
+  }
+  if (op == "hold-page-loads") {
+    hold_page_loads(*connection->app, request.value("window", ""), request.value("count", 1));
+    write_line(connection, {{"ok", true}});
     return read_next(connection);
   }
   if (op == "downloads") {

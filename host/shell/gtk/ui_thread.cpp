@@ -66,18 +66,33 @@ bool UiThread::is_closed() {
   return posted().closed;
 }
 
+namespace {
+
+// The slot of `work`, counted as waiting; none once the loop has ended.
+Slot* new_slot(std::function<void()> work) {
+  std::lock_guard lock(posted().mutex);
+  if (posted().closed) return nullptr;  // `work` goes with the caller's frame, waking any waiter
+  auto* slot = new Slot{std::move(work)};
+  posted().waiting.insert(slot);
+  return slot;
+}
+
+}  // namespace
+
 void UiThread::post(std::function<void()> work) {
-  auto* slot = new Slot{};
-  {
-    std::lock_guard lock(posted().mutex);
-    if (posted().closed) {
-      delete slot;
-      return;  // `work` goes with this frame, so whoever waits on it hears at once
-    }
-    slot->work = std::move(work);
-    posted().waiting.insert(slot);
+  if (Slot* slot = new_slot(std::move(work))) {
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_slot, slot, destroy_slot);
   }
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_slot, slot, destroy_slot);
+}
+
+void UiThread::defer(std::function<void()> work) {
+  Slot* slot = new_slot(std::move(work));
+  if (!slot) return;
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_slot, slot, destroy_slot);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
 }
 
 void UiThread::close() {

@@ -15,9 +15,12 @@ class UiThread {
   // Marks the calling thread as the UI thread (the one that runs the GTK main loop).
   static void claim_current();
   static bool is_current();
-  // Queues work for the UI thread; it runs once, from the main loop. Once the loop has ended
-  // (close), work is dropped without running.
+  // Carries work to the UI thread; it runs once: at once when called there, otherwise from the
+  // main loop. Once the loop has ended (close), work is dropped without running.
   static void post(std::function<void()> work);
+  // Like post, but never at once, also on the UI thread: the work runs from the main loop after the
+  // caller has returned (for work that must not run inside the signal emission that asks for it).
+  static void defer(std::function<void()> work);
   // Called on the UI thread when its main loop has ended: work still queued is dropped, and from
   // now on run() from another thread fails at once instead of waiting for a loop that is gone.
   static void close();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <vector>
+
 #include "layout/tests/layout_test_support.h"
 #include "shell/fake/fake_app.h"
 #include "windows/tests/watchdog_gate.h"
@@ -78,6 +82,62 @@ TEST_F(LoadWatchdogTest, AWindowWhoseVisibilityCannotBeReadIsRemoved) {
   EXPECT_EQ(app.window("sticky-a1"), nullptr);
   ASSERT_TRUE(stored_layout(app, "sticky-a1"));
   EXPECT_FALSE(stored_layout(app, "sticky-a1")->open);
+}
+
+TEST_F(LoadWatchdogTest, AVisibleWindowIsJudgedByItsPage) {
+  struct Case {
+    shell::PageLoad page;
+    bool page_unreadable;
+    bool look_again;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {shell::PageLoad::kLoaded, false, false, false},
+      {shell::PageLoad::kLoading, false, true, false},
+      {shell::PageLoad::kFailed, false, false, true},
+      {shell::PageLoad::kLoaded, true, false, true},
+  };
+  for (const Case& c : cases) {
+    const std::string label = "sticky-page-" + std::to_string(static_cast<int>(c.page)) +
+                              (c.page_unreadable ? "-unreadable" : "");
+    shell::FakeWindowPtr window = add(label, true);
+    window->set_page_load(c.page);
+    if (c.page_unreadable) window->fail(shell::WindowOp::kPageLoad);
+    EXPECT_EQ(watch_window_load(app, label), c.look_again) << label;
+    EXPECT_EQ(app.window(label) == nullptr, c.removed) << label;
+    EXPECT_EQ(stored_layout(app, label).has_value(), c.removed) << label;
+    if (c.removed) {
+      EXPECT_FALSE(stored_layout(app, label)->open) << label;
+    }
+  }
+}
+
+TEST_F(LoadWatchdogTest, LooksAgainWhileAVisibleWindowsPageIsOnItsWay) {
+  shell::FakeWindowPtr window = add("sticky-a1", true);
+  window->set_page_load(shell::PageLoad::kLoading);
+  std::atomic<int> waits{0};
+  // The page is given up during the third wait.
+  set_load_watchdog_wait([&](std::chrono::milliseconds delay) {
+    EXPECT_EQ(delay, kLoadWatchdogDelay);
+    if (++waits == 3) window->set_page_load(shell::PageLoad::kFailed);
+    return true;
+  });
+  spawn_load_watchdog(app, "sticky-a1");
+  ASSERT_TRUE(gate.wait_until_all_ended());
+  EXPECT_EQ(waits.load(), 3);
+  EXPECT_EQ(app.window("sticky-a1"), nullptr);
+  ASSERT_TRUE(stored_layout(app, "sticky-a1"));
+  EXPECT_FALSE(stored_layout(app, "sticky-a1")->open);
+}
+
+TEST_F(LoadWatchdogTest, StopsLookingAfterAFewLooks) {
+  shell::FakeWindowPtr window = add("sticky-a1", true);
+  window->set_page_load(shell::PageLoad::kLoading);
+  spawn_load_watchdog(app, "sticky-a1");
+  gate.open();
+  ASSERT_TRUE(gate.wait_until_all_ended());
+  EXPECT_EQ(gate.delays().size(), static_cast<std::size_t>(kLoadWatchdogMostLooks));
+  EXPECT_FALSE(destroyed(window)) << "a visible window still loading is left as it is";
 }
 
 TEST_F(LoadWatchdogTest, AFailedSaveStillDestroysTheWindow) {
