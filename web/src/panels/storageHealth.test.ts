@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
+import { writeStoredText } from "../storage/storedJson";
 import { installFakeHost, MemoryStorage, type FakeHost } from "../testing/fakeHost";
 import { noteStorageAtStart, storageFault, unreadableAtStart } from "./storageHealth";
 
@@ -45,5 +46,11 @@ describe("the host's word on web storage", () => {
     await expect(unreadableAtStart()).resolves.toBe(expected);
     await expect(unreadableAtStart()).resolves.toBe(expected);
     expect(host.calls.map((call) => call.command)).toEqual(["check_web_storage"]);
+    // Unread storage takes no write for the run: it would replace what the disk holds.
+    localStorage.setItem("read-back", "yes");
+    expect(writeStoredText("pomizell-test:v1", "[]")).toBe(expected === null);
+    expect(localStorage.getItem("pomizell-test:v1")).toBe(expected === null ? "[]" : null);
+    expect(writeStoredText("read-back", "no")).toBe(expected === null);
+    localStorage.clear();
   });
 });

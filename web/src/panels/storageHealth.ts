@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { checkWebStorage } from "../host/bridge";
-import { pageStorage } from "../storage/pageStorage";
+import { holdStorageWrites, pageStorage } from "../storage/pageStorage";
 import type { StorageFault } from "../storage/storageFault";
 
 // The host's word on whether web storage reaches the disk, for the stores that show "saved" and
@@ -32,15 +32,22 @@ export function noteStorageAtStart(storage: Storage | undefined = pageStorage())
   }
   heldNothingAtStart = length === 0;
   startAnswer = undefined;
+  holdStorageWrites(false);
 }
 
 /**
  * The fault when storage held nothing at start and cannot be written; null otherwise. The host
- * is asked once, at the first call.
+ * is asked once, at the first call. With a fault, the page's storage takes no more writes for the
+ * run: what it holds on the disk is not known, and a write would replace it once the disk is
+ * mended.
  */
 export function unreadableAtStart(): Promise<StorageFault | null> {
   const heldNothing = heldNothingAtStart;
-  startAnswer ??= storageFault().then((fault) => (heldNothing ? fault : null));
+  startAnswer ??= storageFault().then((fault) => {
+    const unreadable = heldNothing ? fault : null;
+    if (unreadable) holdStorageWrites(true);
+    return unreadable;
+  });
   return startAnswer;
 }
 
