@@ -2,7 +2,15 @@
 // its test control channel (script in a window's page) and through the X tools a user's desktop
 // would use.
 import { execFile, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, existsSync, readFileSync } from "node:fs";
+import {
+  appendFileSync,
+  closeSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+} from "node:fs";
 import { createConnection } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -40,6 +48,39 @@ export async function waitFor(check, { timeout = 15000, interval = 100, what = "
   }
   throw new Error(`timed out waiting for ${what} (last: ${last})`);
 }
+
+// Whether a window manager runs on the display: the check window that the root window names
+// exists and names itself (a window manager that ended leaves the root's property behind).
+async function windowManagerUp() {
+  try {
+    const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"]);
+    const id = /0x[0-9a-f]+/.exec(stdout)?.[0];
+    if (!id) return false;
+    return (await run("xprop", ["-id", id, "_NET_SUPPORTING_WM_CHECK"])).stdout.includes(id);
+  } catch {
+    return false;
+  }
+}
+
+// Before each test file: the session's window manager, started again (and said so) when it has
+// ended, since every test of windows needs it. The session ends the one started here too.
+async function checkWindowManager() {
+  if (await windowManagerUp()) return;
+  const file = process.argv[1] ?? "this test file";
+  const logs = process.env.POMIZELL_SESSION_LOGS ?? process.env.POMIZELL_SESSION_DIR;
+  const log = openSync(join(logs, "openbox.log"), "a");
+  const child = spawn("openbox", ["--sm-disable"], { detached: true, stdio: ["ignore", log, log] });
+  closeSync(log);
+  child.unref();
+  appendFileSync(join(process.env.POMIZELL_SESSION_DIR, "restarted.pids"), `${child.pid}\n`);
+  process.stderr.write(
+    `desktop session: the window manager had ended before ${file}; started it again ` +
+      `(log: ${join(logs, "openbox.log")})\n`,
+  );
+  await waitFor(windowManagerUp, { timeout: 20000, what: "the window manager started again" });
+}
+
+if (process.env.POMIZELL_SESSION_DIR && process.env.DISPLAY) await checkWindowManager();
 
 class Control {
   constructor(socketPath) {
