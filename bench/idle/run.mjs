@@ -55,16 +55,11 @@ function threadCounters(pid) {
   return counters;
 }
 
-// The X server of this session's display.
+// The X server of this session, which desktop-session.sh names.
 function xServerPid() {
-  const display = process.env.DISPLAY;
-  for (const name of readdirSync("/proc").filter((entry) => /^\d+$/.test(entry))) {
-    try {
-      const args = readFileSync(`/proc/${name}/cmdline`, "utf8").split("\0");
-      if (/Xvfb$|Xorg$/.test(args[0]) && args.includes(display)) return Number(name);
-    } catch {}
-  }
-  throw new Error(`no X server for ${display}`);
+  const pid = Number(process.env.POMIZELL_X_SERVER_PID);
+  if (!pid) throw new Error("no X server: run inside tests/e2e/desktop-session.sh");
+  return pid;
 }
 
 // CPU and wake-ups over a slice, by process name. Threads are read every two seconds, so that
@@ -148,22 +143,27 @@ const wanted = {
   alert: (view) => view.avatar && view.bubble !== "clock" && view.bubble !== null,
 };
 
-// The two kinds of side, each able to load the page, read it, hide and stop.
+// The two kinds of side, each able to load the page, read it, hide and stop. Both report their
+// finished loads on a pipe (LoadReports), so either is brought to its page the same way and the
+// same view probe then runs in each.
 const sides = {
   async program(session, binary) {
     const program = await Program.start({
       launcher: [...session.launcher, ...launcher],
       binary,
       env: { XDG_DATA_HOME: freshDataFolder() },
+      loads: true,
+      connect: false,
     });
-    await program.waitForPage();
+    await program.loads.loaded("main", 1);
+    await program.connect();
     return {
       pid: program.process.pid,
       evaluate: (body) => program.evaluate(body),
       reload: async (body) => {
+        const loads = program.loads.count("main");
         await program.evaluate(body).catch(() => {});
-        await sleep(500);
-        await program.waitForPage();
+        await program.loads.loaded("main", loads + 1);
       },
       hide: () =>
         program.evaluate(`await window.__POMIZELL_IPC__.invoke("shell:window/hide"); return true;`),
@@ -181,7 +181,7 @@ const sides = {
       pid: baseline.pid,
       evaluate: (body) => baseline.evaluate(body),
       reload: async (body) => {
-        const loads = baseline.loads.length;
+        const loads = baseline.loads.count("main");
         await baseline.evaluate(body).catch(() => {});
         await baseline.loaded(loads + 1);
       },

@@ -2,7 +2,7 @@
 // harness drives the program through its control channel.
 import { spawn } from "node:child_process";
 
-import { waitFor } from "../../tests/e2e/harness.mjs";
+import { LoadReports } from "../../tests/e2e/harness.mjs";
 
 export class Baseline {
   // `args`: [] for the trivial page, ["--page", DIR] for the built page in a widget window;
@@ -15,18 +15,10 @@ export class Baseline {
       env: { ...process.env, ...env },
       stdio: ["pipe", "pipe", "inherit"],
     });
-    baseline.loads = [];
-    baseline.answers = [];
+    // Its load reports and its answers share the standard output.
+    baseline.loads = new LoadReports("the baseline");
     baseline.waiting = [];
-    let pending = "";
-    baseline.process.stdout.setEncoding("utf8");
-    baseline.process.stdout.on("data", (chunk) => {
-      pending += chunk;
-      for (let end = pending.indexOf("\n"); end >= 0; end = pending.indexOf("\n")) {
-        baseline.line(pending.slice(0, end));
-        pending = pending.slice(end + 1);
-      }
-    });
+    baseline.loads.read(baseline.process.stdout, (line) => baseline.answer(line));
     baseline.exited = new Promise((resolve) => baseline.process.once("exit", resolve));
     return baseline;
   }
@@ -35,13 +27,9 @@ export class Baseline {
     return this.process.pid;
   }
 
-  line(text) {
+  answer(text) {
     const space = text.indexOf(" ");
     const [kind, rest] = space < 0 ? [text, ""] : [text.slice(0, space), text.slice(space + 1)];
-    if (kind === "loaded") {
-      this.loads.push(JSON.parse(rest));
-      return;
-    }
     const next = this.waiting.shift();
     if (!next) return;
     if (kind === "error") next.reject(new Error(`script failed in the baseline: ${rest}`));
@@ -56,14 +44,8 @@ export class Baseline {
   }
 
   // The start-up trace of the n-th finished load (1: the first).
-  async loaded(count = 1) {
-    await waitFor(() => this.loads.length >= count, {
-      interval: 5,
-      // A loaded machine can take long over a first load; what is measured comes after it.
-      timeout: 120_000,
-      what: `load ${count} of the baseline's page`,
-    });
-    return this.loads[count - 1];
+  loaded(count = 1) {
+    return this.loads.loaded("main", count);
   }
 
   // Runs `body` as the body of an async function in the page; answers its JSON value.

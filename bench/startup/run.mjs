@@ -7,13 +7,14 @@
 //              namespace
 // Each run: exec to DOMContentLoaded, exec to the load event, exec to the fonts being in, summed
 // PSS and distinct physical pages of the process tree once the page has settled. Every side is
-// probed the same way: once its host has seen the page load finish, the same probe runs in the
-// page. Then the program alone: distinct pages as three sticky notes open one after another, and
+// probed the same way and not before its load: each reports its own finished load on a pipe (the
+// program's test build on POMIZELL_TEST_LOADS_FD, the bare window on its standard output), and
+// only then does the same probe run once in its page. Then the program alone: distinct pages as three sticky notes open one after another, and
 // the start-up trace of the host. Figures are medians with their range.
 import { mkdtempSync } from "node:fs";
 import { join } from "node:path";
 
-import { Program, sleep, waitFor } from "../../tests/e2e/harness.mjs";
+import { Program, sleep } from "../../tests/e2e/harness.mjs";
 import { ServerSession } from "../../tests/e2e/server-session.mjs";
 import { median, spread } from "../figures.mjs";
 import { Baseline } from "./baseline.mjs";
@@ -74,36 +75,28 @@ async function measureBaseline(args, namespace = []) {
 }
 
 async function startProgram(namespace = []) {
-  const started = Date.now();
+  // As the bare windows do, the program says on a pipe when its page has loaded; the control
+  // channel is connected only then, so nothing reaches the program while it starts.
   const program = await Program.start({
     launcher: [...namespace, ...launcher],
     env: { XDG_DATA_HOME: freshDataFolder() },
+    loads: true,
+    connect: false,
   });
-  // Scripts sent to the page while it loads would compete with it: wait for the load to finish
-  // (the trace says so without touching the page), then ask once.
-  await waitFor(
-    async () =>
-      (await program.control.request({ op: "trace" })).value?.some(
-        (mark) => mark.what === "load finished main",
-      ),
-    { interval: 1, what: "the main page's load" },
-  );
+  const started = program.startedAt;
+  const marks = await program.loads.loaded("main", 1);
+  await program.connect();
   const line = await program.evaluate(timingProbe);
   const timings = relative(JSON.parse(line), started);
-  return { program, started, timings };
+  return { program, started, timings, marks };
 }
 
 async function measureProgram(namespace) {
-  const { program, started, timings } = await startProgram(namespace);
+  const { program, started, timings, marks } = await startProgram(namespace);
   await sleep(settleMs);
   const memory = treeMemory(program.process.pid);
-  const trace = await program.control.request({ op: "trace" });
   await program.stop();
-  return {
-    ...timings,
-    ...memory,
-    trace: trace.ok ? traceFrom(trace.value, started) : undefined,
-  };
+  return { ...timings, ...memory, trace: traceFrom(marks, started) };
 }
 
 function traceFrom(marks, started) {
@@ -119,16 +112,8 @@ async function measureStickyNotes() {
   const steps = [treeMemory(program.process.pid)];
   for (const note of ["bench-1", "bench-2", "bench-3"]) {
     await program.evaluate(openNote(note));
-    await waitFor(
-      () =>
-        program.evaluate(
-          `if (location.href === "about:blank") return ""; ${timingProbe}`,
-          `sticky-${note}`,
-        ),
-      {
-        what: `the page of sticky-${note}`,
-      },
-    );
+    await program.loads.loaded(`sticky-${note}`, 1);
+    await program.evaluate(timingProbe, `sticky-${note}`);
     await sleep(settleMs);
     steps.push(treeMemory(program.process.pid));
   }

@@ -8,9 +8,9 @@
 // There is no host here, so the built page reaches the game server with its own requests, as in a
 // browser; run inside the fake server's namespace, it shows what the program shows.
 //
-// Each time a page load finishes, one line goes to the standard output: "loaded " and the marks
-// of the start-up trace as JSON. Lines on the standard input drive the window, one answer line
-// each:
+// Each time a page load finishes, one line goes to the standard output: "loaded main " and the
+// marks of the start-up trace as JSON, as the program's test build reports its loads. Lines on the
+// standard input drive the window, one answer line each:
 //   eval SCRIPT    SCRIPT (a JSON string) runs as the body of an async function in the page;
 //                  "result " and its value as JSON, or "error " and the message
 //   hide / show    hides or shows the window; "ok"
@@ -99,7 +99,7 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   mark("load finished main");
-  answer("loaded " + marks_json());
+  answer("loaded main " + marks_json());
 }
 
 void on_evaluated(GObject* view, GAsyncResult* result, gpointer) {

@@ -3,6 +3,7 @@
 // (a mutex guards the list, taken only for the push).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +20,8 @@ bool enabled();
 // Records `what` with the current time; does nothing while the trace is off.
 void mark(std::string_view what);
 std::vector<Mark> marks();
+// `listener` hears every later mark on the thread that made it, after the mark is in the list.
+// Set it once, before any thread marks.
+void set_listener(std::function<void(const Mark&)> listener);
 
 }  // namespace pomizell::startup_trace

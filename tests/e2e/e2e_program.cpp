@@ -2,7 +2,12 @@
 // test session, which the product itself never reads. So that the update tests can sign builds
 // with a key made at test time, the test build also takes the update key from there, and the
 // "next" test build reports a newer version. For load benchmarks the page's pollers can run
-// faster: POMIZELL_TEST_POLL_PACE (a number in (0, 1]) scales their intervals.
+// faster: POMIZELL_TEST_POLL_PACE (a number in (0, 1]) scales their intervals. With
+// POMIZELL_TEST_LOADS_FD (an open descriptor, a pipe of the benchmarks) each finished page load
+// writes one line there, "loaded LABEL MARKS" with the start-up trace so far as JSON, as the bare
+// WebKitGTK window of bench/startup does on its standard output.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -32,9 +37,30 @@ void apply_test_overrides(pomizell::config::AppContext& context) {
 #endif
 }
 
+constexpr std::string_view kLoadFinished = "load finished ";
+
+void report_loads_to(int fd) {
+  pomizell::startup_trace::set_listener([fd](const pomizell::startup_trace::Mark& mark) {
+    if (!mark.what.starts_with(kLoadFinished)) return;
+    nlohmann::json marks = nlohmann::json::array();
+    for (const auto& each : pomizell::startup_trace::marks()) {
+      marks.push_back({{"what", each.what}, {"at", each.at_ms}});
+    }
+    const std::string line = "loaded " + mark.what.substr(kLoadFinished.size()) + " " +
+                             marks.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                             "\n";
+    // Loads finish on the UI thread alone, so no two lines mix; a reader that went away is no
+    // concern of the program's.
+    if (write(fd, line.data(), line.size()) < 0) return;
+  });
+}
+
 }  // namespace
 
 int main() {
+  if (const char* fd = std::getenv("POMIZELL_TEST_LOADS_FD"); fd && std::atoi(fd) > 2) {
+    report_loads_to(std::atoi(fd));
+  }
   pomizell::startup_trace::enable();
   pomizell::startup_trace::mark("main");
   pomizell::app::RunDependencies dependencies = pomizell::app::program_dependencies();

@@ -82,6 +82,77 @@ async function checkWindowManager() {
 
 if (process.env.POMIZELL_SESSION_DIR && process.env.DISPLAY) await checkWindowManager();
 
+// The page loads a program reports, one line each: "loaded LABEL MARKS", MARKS the start-up trace
+// so far as JSON (the test build on the pipe of POMIZELL_TEST_LOADS_FD, bench/startup's bare
+// window on its standard output). Nothing is asked of the program: it says when a load is done.
+export class LoadReports {
+  constructor(what) {
+    this.what = what;
+    this.reports = new Map();
+    this.waiting = new Set();
+    this.ended = null;
+  }
+
+  // Reads a stream of such lines; `onOther` gets every other line.
+  read(stream, onOther = () => {}) {
+    let pending = "";
+    stream.setEncoding("utf8");
+    stream.on("data", (chunk) => {
+      pending += chunk;
+      for (let end = pending.indexOf("\n"); end >= 0; end = pending.indexOf("\n")) {
+        const line = pending.slice(0, end);
+        pending = pending.slice(end + 1);
+        if (!this.line(line)) onOther(line);
+      }
+    });
+    stream.once("close", () => this.end(`${this.what} ended`));
+  }
+
+  // Takes one line; false when it is no load report.
+  line(text) {
+    const match = /^loaded (\S+) (.*)$/.exec(text);
+    if (!match) return false;
+    const [, label, marks] = match;
+    if (!this.reports.has(label)) this.reports.set(label, []);
+    this.reports.get(label).push(JSON.parse(marks));
+    for (const waiter of this.waiting) waiter.check();
+    return true;
+  }
+
+  end(reason) {
+    this.ended = reason;
+    for (const waiter of this.waiting) waiter.check();
+  }
+
+  count(label = "main") {
+    return this.reports.get(label)?.length ?? 0;
+  }
+
+  // The marks of the `count`-th finished load of the window `label` (1: the first), once it came.
+  loaded(label = "main", count = 1, { timeout = 120_000 } = {}) {
+    const what = `load ${count} of ${label} in ${this.what}`;
+    return new Promise((resolve, reject) => {
+      const waiter = {
+        check: () => {
+          const marks = this.reports.get(label)?.[count - 1];
+          if (!marks && !this.ended) return;
+          this.waiting.delete(waiter);
+          clearTimeout(timer);
+          if (marks) resolve(marks);
+          else reject(new Error(`no ${what}: ${this.ended}`));
+        },
+      };
+      // A loaded machine can take long over a first load.
+      const timer = setTimeout(() => {
+        this.waiting.delete(waiter);
+        reject(new Error(`timed out waiting for ${what}`));
+      }, timeout);
+      this.waiting.add(waiter);
+      waiter.check();
+    });
+  }
+}
+
 class Control {
   constructor(socketPath) {
     this.socketPath = socketPath;
@@ -148,8 +219,17 @@ after(async () => {
 
 export class Program {
   // `launcher`: arguments that run the program's path, e.g. inside a private namespace;
-  // `binary`: another copy of the test program (an installed one, say).
-  static async start({ env = {}, launcher = [], binary = process.env.POMIZELL_E2E_BINARY } = {}) {
+  // `binary`: another copy of the test program (an installed one, say); `loads`: the program
+  // reports its finished page loads on a pipe (`program.loads`, LoadReports); `connect`: false
+  // leaves the control channel alone until `program.connect()`, so that nothing but the start
+  // itself reaches the program until then.
+  static async start({
+    env = {},
+    launcher = [],
+    binary = process.env.POMIZELL_E2E_BINARY,
+    loads = false,
+    connect = true,
+  } = {}) {
     if (!binary) throw new Error("POMIZELL_E2E_BINARY is not set");
     binary = resolve(binary); // the program works in a folder of its own
     const dir = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "pomizell-"));
@@ -158,11 +238,21 @@ export class Program {
     program.stderr = "";
     const [file, ...args] = [...launcher, binary];
     // A folder of its own to work in, where a core dump of it lands by default.
+    program.startedAt = Date.now();
     program.process = spawn(file, args, {
       cwd: dir,
-      env: { ...process.env, POMIZELL_TEST_CONTROL: socketPath, ...env },
-      stdio: ["ignore", "ignore", "pipe"],
+      env: {
+        ...process.env,
+        POMIZELL_TEST_CONTROL: socketPath,
+        ...(loads ? { POMIZELL_TEST_LOADS_FD: "3" } : {}),
+        ...env,
+      },
+      stdio: ["ignore", "ignore", "pipe", ...(loads ? ["pipe"] : [])],
     });
+    if (loads) {
+      program.loads = new LoadReports("the program");
+      program.loads.read(program.process.stdio[3]);
+    }
     program.process.stderr.setEncoding("utf8");
     program.process.stderr.on("data", (chunk) => (program.stderr += chunk));
     running.add(program);
@@ -190,8 +280,12 @@ export class Program {
     );
     program.socketPath = socketPath;
     program.control = new Control(socketPath);
-    await program.control.connect();
+    if (connect) await program.connect();
     return program;
+  }
+
+  connect() {
+    return this.control.connect();
   }
 
   // Speaks to the program again after it restarted in place (same process, a new control socket).
