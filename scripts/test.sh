@@ -123,6 +123,17 @@ page_units() { cd web && npm test; }
 page_browser() { cd web && npm run test:browser; }
 fuzzing() { "$root/scripts/fuzz.sh"; }
 
+# Every benchmark once, for a few seconds, on the ci build: a benchmark that no longer runs fails
+# the run. The figures of so short a run mean nothing.
+benchmarks_once() {
+  BENCH_ROUNDS=1 BENCH_SETTLE_MS=300 BENCH_STICKY_RUNS=1 "$root/bench/startup/run.sh"
+  "$root/bench/assets/run.sh" 2
+  BENCH_IDLE_MINUTES=0.02 BENCH_IDLE_ROUNDS=1 BENCH_IDLE_SETTLE_MS=300 "$root/bench/idle/run.sh"
+  "$root/bench/relay/run.sh" build/ci --rounds 20 --threads 2 --calls 5
+  BENCH_SOAK_MINUTES=0.15 BENCH_SOAK_SAMPLE_SECONDS=3 BENCH_SOAK_PANEL_SECONDS=1 \
+    BENCH_SOAK_NOTE_SECONDS=4.5 "$root/bench/soak/run.sh"
+}
+
 run_stage "Format" format
 run_stage "Host build (warnings as errors)" host_build
 # The end-to-end suite mostly waits for windows and pages: the checks and builds that need no
@@ -133,6 +144,7 @@ start_beside "clang-tidy over the host and configuration sources" clang_tidy \
   address_sanitizer_build
 run_stage "Host unit and end-to-end tests" host_tests
 join_beside
+run_stage "Benchmarks, each once for a few seconds" benchmarks_once
 run_stage "Host unit tests under the thread sanitizer" thread_sanitizer_tests
 run_stage "Host unit tests under the address, leak and undefined-behaviour sanitizers" \
   address_sanitizer_tests
