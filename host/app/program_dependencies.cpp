@@ -1,5 +1,6 @@
 #include "app/run.h"
 #include "assets/embedded_assets.h"
+#include "build_settings.h"
 #include "icon/default_icon.h"
 #include "relay/http_state.h"
 #include "shell/gtk/gtk_backend.h"
@@ -8,6 +9,9 @@ namespace pomizell::app {
 
 RunDependencies program_dependencies() {
   RunDependencies dependencies;
+  dependencies.claim_instance = [] {
+    return shell::gtk::claim_instance(std::string(build_settings::kApplicationIdentifier));
+  };
   dependencies.make_http_state = []() -> Result<std::shared_ptr<relay::HttpState>> {
     auto state = relay::HttpState::create();
     if (!state) return state.failure();
@@ -19,6 +23,7 @@ RunDependencies program_dependencies() {
     auto icon = icon::default_window_icon();
     return config::build_app_context(std::move(table), {icon.rgba, icon.width, icon.height});
   };
+  dependencies.show_fatal = shell::gtk::show_fatal_error;
   return dependencies;
 }
 

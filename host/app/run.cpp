@@ -14,11 +14,22 @@
 namespace pomizell::app {
 namespace {
 
-int fatal(std::FILE* errors, const std::string& message) {
-  std::fprintf(errors, "%s\n", message.c_str());
-  std::fflush(errors);
-  return kFatalExitCode;
-}
+class FatalStop {
+ public:
+  explicit FatalStop(const RunDependencies& dependencies)
+      : errors_(dependencies.errors), show_(dependencies.show_fatal) {}
+
+  int operator()(const std::string& message) const {
+    std::fprintf(errors_, "%s\n", message.c_str());
+    std::fflush(errors_);
+    if (show_) show_(message);
+    return kFatalExitCode;
+  }
+
+ private:
+  std::FILE* errors_;
+  std::function<void(const std::string&)> show_;
+};
 
 // After the loop: waits for the UI thread already fail at once (the shell has closed it), relay
 // calls in flight end with their failure texts, and the pool takes no new task before it is
@@ -33,12 +44,22 @@ void stop_background_work(relay::HttpState& http, commands::TaskPools& pools) {
 
 int run_with(RunDependencies dependencies) {
   std::FILE* errors = dependencies.errors;
+  const FatalStop fatal(dependencies);
 
   startup_trace::mark("run");
+  // One instance per user session: a later start hands over before it opens anything.
+  shell::InstanceStart instance =
+      dependencies.claim_instance ? dependencies.claim_instance() : shell::InstanceStart{};
+  if (instance.handed_over) {
+    std::fprintf(errors, "Pomizell already runs in this session: handed over to it\n");
+    return 0;
+  }
+  std::shared_ptr<shell::InstanceClaim> claim = std::move(instance.claim);
+
   // 1. The one HTTP client of the run.
   auto http = dependencies.make_http_state();
   startup_trace::mark("http client built");
-  if (!http) return fatal(errors, "failed to create http client: " + http.error());
+  if (!http) return fatal("failed to create http client: " + http.error());
 
   // 2. The shell's application builder.
   std::unique_ptr<shell::AppBuilder> builder = dependencies.make_builder();
@@ -69,17 +90,23 @@ int run_with(RunDependencies dependencies) {
   builder->on_invoke([pools](shell::App& app, shell::Invocation& call) {
     return commands::invoke_dispatch(app, *pools, call);
   });
-  builder->on_setup(setup_app);
+  builder->on_setup([claim](shell::App& app) {
+    Status set_up = setup_app(app);
+    if (set_up && claim) claim->on_handover([&app] { handle_handover(app); });
+    return set_up;
+  });
   builder->on_window_event(layout::handle_window_event);
+  // A move just before the quit is saved now rather than after its quiet interval.
+  builder->on_quit(layout::save_pending_layouts);
 
   // 6. The application context, built on a thread with a large stack.
   ContextThreadOutcome outcome = build_context_on_thread(
       dependencies.asset_table(), dependencies.build_context, dependencies.context_stack);
   switch (outcome.error) {
     case ContextThreadError::kCannotCreateThread:
-      return fatal(errors, "unable to create thread with 8MiB stack: " + outcome.reason);
+      return fatal("unable to create thread with 8MiB stack: " + outcome.reason);
     case ContextThreadError::kBuildFailed:
-      return fatal(errors, "failed to build the generated application context: " + outcome.reason);
+      return fatal("failed to build the generated application context: " + outcome.reason);
     case ContextThreadError::kNone:
       break;
   }
@@ -94,7 +121,7 @@ int run_with(RunDependencies dependencies) {
   // notification work) end before the application goes, so that none of them can reach it after.
   // One that still waits for something else keeps it for the rest of the process.
   if (!stop_named_threads(kThreadStopLimit)) (void)builder.release();
-  if (!exit_code) return fatal(errors, "error while running Pomizell: " + exit_code.error());
+  if (!exit_code) return fatal("error while running Pomizell: " + exit_code.error());
   return *exit_code;
 }
 

@@ -9,6 +9,7 @@
 #include "app/context_thread.h"
 #include "common/result.h"
 #include "shell/app_builder.h"
+#include "shell/single_instance.h"
 
 namespace pomizell::relay {
 class HttpState;
@@ -24,12 +25,16 @@ inline constexpr std::chrono::milliseconds kThreadStopLimit{200};
 // What `run` builds on. The program uses the real ones; tests replace single pieces to reach each
 // way start-up can fail.
 struct RunDependencies {
+  // Absent: the run claims nothing and runs beside any other instance.
+  std::function<shell::InstanceStart()> claim_instance;
   std::function<Result<std::shared_ptr<relay::HttpState>>()> make_http_state;
   std::function<std::unique_ptr<shell::AppBuilder>()> make_builder;
   std::function<assets::AssetTable()> asset_table;
   ContextBuilder build_context;
   std::size_t context_stack = kContextThreadStack;
   std::FILE* errors = stderr;
+  // Shows a fatal start-up line to the user as well; absent: stderr only.
+  std::function<void(const std::string&)> show_fatal;
 };
 
 RunDependencies program_dependencies();

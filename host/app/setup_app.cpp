@@ -106,4 +106,6 @@ void handle_tray_icon_event(shell::App& app, const shell::TrayIconEvent& event) 
   }
 }
 
+void handle_handover(shell::App& app) { layout::show_main_window(app); }
+
 }  // namespace pomizell::app

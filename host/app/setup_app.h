@@ -41,5 +41,8 @@ Status setup_app(shell::App& app);
 // On the UI thread, for every menu event and every event of the tray icon.
 void handle_tray_menu_event(shell::App& app, const std::string& item_id);
 void handle_tray_icon_event(shell::App& app, const shell::TrayIconEvent& event);
+// On the UI thread, when a later start of the program in this session hands over: the widget
+// comes forward as the tray's show item brings it.
+void handle_handover(shell::App& app);
 
 }  // namespace pomizell::app

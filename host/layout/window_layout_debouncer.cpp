@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "common/named_thread.h"
 #include "layout/window_layout_file.h"
@@ -97,6 +98,24 @@ void cancel_pending_layout_save(shell::App& app, const std::string& label) {
   if (debouncer == nullptr) return;
   auto pending = debouncer->lock();
   if (pending) (*pending)->erase(label);
+}
+
+void save_pending_layouts(shell::App& app) {
+  WindowLayoutDebouncer* debouncer = app.state().try_get<WindowLayoutDebouncer>();
+  if (debouncer == nullptr) return;
+  std::vector<std::string> labels;
+  {
+    auto pending = debouncer->lock();
+    if (!pending) return;
+    for (const auto& [label, count] : **pending) labels.push_back(label);
+    (*pending)->clear();
+  }
+  for (const std::string& label : labels) {
+    const std::optional<WindowPlace> place = read_window_place(app, label);
+    if (!place) continue;
+    (void)save_window_layout(app, label, place->position.x, place->position.y, place->size.width,
+                             place->size.height, /*open=*/true, /*always_on_top=*/std::nullopt);
+  }
 }
 
 void run_layout_debounce(shell::App& app, std::string label, uint64_t expected_count) {

@@ -64,6 +64,11 @@ void count_layout_change(shell::App& app, const std::string& label);
 // Drops the label's pending save (a sticky note closes); skipped when the debouncer is broken.
 void cancel_pending_layout_save(shell::App& app, const std::string& label);
 
+// At an orderly quit, on the UI thread once the event loop has ended and while the windows still
+// exist: saves every pending window as it is now, without its quiet interval, and clears the
+// pending saves, so that the savers, asked to stop, find nothing left to do.
+void save_pending_layouts(shell::App& app);
+
 // The saver thread's body: ticks until a tick passes with the count unchanged, then saves the
 // window with `open` true and its always-on-top flag kept, and removes the pending entry. The
 // window is read at each tick before the lock is taken; the values read at the tick that finds

@@ -328,7 +328,7 @@ HttpState::~HttpState() = default;
 
 Result<HttpState> HttpState::create(HttpStateOptions options) {
   std::unique_ptr<Client> client = Client::create(std::move(options));
-  if (!client) return fail(std::string(kCreateClientFailedText));
+  if (!client) return fail(std::string(kClientSetupFailedText));
   return HttpState(std::move(client));
 }
 

@@ -10,7 +10,9 @@
 namespace pomizell::relay {
 
 inline constexpr std::string_view kUserAgent = "PomizellDesktop/0.7.31";
-inline constexpr std::string_view kCreateClientFailedText = "failed to create http client";
+// Why the client could not be built; start-up puts it after its own "failed to create http client".
+inline constexpr std::string_view kClientSetupFailedText =
+    "libcurl's handles or the relay thread could not be made";
 
 // The product uses the defaults. Tests point the client at their fake server with extra
 // host:port:address entries and trust its CA; nothing in the program sets these from outside.

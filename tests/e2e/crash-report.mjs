@@ -82,7 +82,7 @@ async function backtrace(binary, core) {
 }
 
 // The report for a program `binary` (process `pid`, working folder `workingDir`) that a signal
-// ended, or null when the signal is not one of a fault (the tests' own SIGTERM, say). `stderr`
+// ended, or null when the signal is not one of a fault (the tests' own SIGKILL, say). `stderr`
 // answers what the program wrote there so far.
 export async function crashReport({ binary, pid, workingDir, signal, stderr, artifactsDir }) {
   if (!dumpingSignals.has(signal)) return null;

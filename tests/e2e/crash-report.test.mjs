@@ -23,9 +23,12 @@ test("a program ended by SIGABRT leaves its core dump and the backtrace of its t
   assert.match(report, /in main\(\) \(\) at .*e2e_program\.cpp/);
 });
 
-test("a program stopped by the tests' SIGTERM leaves no crash report", async () => {
+// SIGTERM quits the program in order (session-end.test.mjs); SIGKILL ends it by a signal that is
+// no fault.
+test("a program ended by the tests' SIGKILL leaves no crash report", async () => {
   const program = await Program.start();
   await program.waitForPage();
-  assert.deepEqual(await program.stop(), { code: null, signal: "SIGTERM" });
+  program.process.kill("SIGKILL");
+  assert.deepEqual(await program.exited, { code: null, signal: "SIGKILL" });
   assert.equal(await program.crash, null);
 });

@@ -6,42 +6,12 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, test } from "node:test";
 
-import {
-  Program,
-  findWindow,
-  keyringCode,
-  pageHelpers,
-  screenshot,
-  settings,
-  waitFor,
-  x,
-} from "./harness.mjs";
+import { findWindow, keyringCode, screenshot, settings, waitFor, x } from "./harness.mjs";
+import { inPage, memoKey, openPanel, startWidget as startProgram } from "./widget-page.mjs";
 
-const memoKey = "pomizell-desktop:memos:v1";
 const todoKey = "pomizell-desktop:todos:v1";
 const autostartEntry = () =>
   join(process.env.XDG_CONFIG_HOME, "autostart", `${settings.applicationIdentifier}.desktop`);
-
-async function startProgram() {
-  const program = await Program.start();
-  await program.waitForWidget();
-  return program;
-}
-
-function inPage(program, body, window = "main") {
-  return program.evaluate(`${pageHelpers}\n${body}`, window);
-}
-
-async function openPanel(program, label, selector) {
-  if (await program.evaluate(`return !!document.querySelector("${selector}")`)) return;
-  await inPage(
-    program,
-    `press(${JSON.stringify(label)}, document.querySelector(".pixel-dock")); return null;`,
-  );
-  await waitFor(() => program.evaluate(`return !!document.querySelector("${selector}")`), {
-    what: `the ${selector}`,
-  });
-}
 
 let program;
 after(async () => {

@@ -8,7 +8,9 @@
 #include <limits>
 
 #include "common/named_thread.h"
+#include "layout/tests/layout_test_support.h"
 #include "relay/http_state.h"
+#include "shell/fake/fake_app.h"
 
 namespace pomizell::app {
 namespace {
@@ -22,6 +24,8 @@ struct Registrations {
   std::vector<shell::Facility> facilities;
   std::vector<std::string> hooks;
   std::vector<std::string> state_order;
+  shell::SetupHook setup;
+  shell::QuitHook quit;
 };
 
 // Records what `run` registers; its event loop ends at once with the given answer.
@@ -33,9 +37,13 @@ class RecordingBuilder : public shell::AppBuilder {
   shell::ManagedState& state() override { return state_; }
   void add_facility(shell::Facility facility) override { seen_->facilities.push_back(facility); }
   void on_invoke(shell::InvokeHandler) override { seen_->hooks.push_back("invoke"); }
-  void on_setup(shell::SetupHook) override { seen_->hooks.push_back("setup"); }
+  void on_setup(shell::SetupHook hook) override {
+    seen_->hooks.push_back("setup");
+    seen_->setup = std::move(hook);
+  }
   void on_window_event(shell::WindowEventHook) override { seen_->hooks.push_back("window-event"); }
   void on_page_calls(shell::PageCallsHook) override {}
+  void on_quit(shell::QuitHook hook) override { seen_->quit = std::move(hook); }
   Result<int> run(config::AppContext) override {
     seen_->loop_ran = true;
     seen_->state_order = state_.registration_order();
@@ -96,6 +104,7 @@ TEST_F(RunTest, RegistersStateFacilitiesAndHooksInOrderThenRunsTheLoop) {
                                    Facility::kUpdater, Facility::kUrlOpener, Facility::kAutostart,
                                    Facility::kSecretStore}));
   EXPECT_EQ(seen.hooks, (std::vector<std::string>{"invoke", "setup", "window-event"}));
+  EXPECT_TRUE(seen.quit) << "pending layouts are saved at quit";
   EXPECT_EQ(error_output(), "");
 }
 
@@ -134,47 +143,119 @@ TEST_F(RunTest, AThreadThatDoesNotEndKeepsTheApplicationForTheRestOfTheProcess) 
   delete kept;  // the thread held nothing of it; a process would simply end here
 }
 
-TEST_F(RunTest, FatalStartUpPathsEndWith101AndTheirMessage) {
+TEST_F(RunTest, FatalStartUpPathsEndWith101AndShowTheirLineOnStderrAndToTheUser) {
+  const std::string http_line =
+      "failed to create http client: " + std::string(relay::kClientSetupFailedText);
   struct Case {
     const char* name;
     std::function<void(RunDependencies&)> break_it;
-    const char* message;
+    std::string line;  // the whole line, or its start where the system adds the reason
   } cases[] = {
       {"http client",
        [](RunDependencies& d) {
          d.make_http_state = [] {
-           return Result<std::shared_ptr<relay::HttpState>>(fail("no tls"));
+           return Result<std::shared_ptr<relay::HttpState>>(
+               fail(std::string(relay::kClientSetupFailedText)));
          };
        },
-       "failed to create http client"},
+       http_line},
       {"context thread",
        [](RunDependencies& d) { d.context_stack = std::numeric_limits<std::size_t>::max(); },
-       "unable to create thread with 8MiB stack"},
+       "unable to create thread with 8MiB stack: "},
       {"context build",
        [](RunDependencies& d) {
          d.build_context = [](assets::AssetTable) {
            return Result<config::AppContext>(fail("a fixed value did not parse"));
          };
        },
-       "failed to build the generated application context"},
+       "failed to build the generated application context: a fixed value did not parse"},
   };
   for (const Case& c : cases) {
     seen = {};
     RunDependencies d = dependencies();
+    std::vector<std::string> shown;
+    d.show_fatal = [&shown](const std::string& line) { shown.push_back(line); };
     c.break_it(d);
     EXPECT_EQ(run_with(std::move(d)), kFatalExitCode) << c.name;
     EXPECT_FALSE(seen.loop_ran) << c.name;
-    EXPECT_NE(error_output().find(c.message), std::string::npos)
-        << c.name << ": " << error_output();
+    const std::string output = error_output();
+    EXPECT_TRUE(output.starts_with(c.line)) << c.name << ": " << output;
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << c.name << ": one line: " << output;
+    EXPECT_EQ(shown, std::vector<std::string>{output.substr(0, output.size() - 1)}) << c.name;
     std::fclose(errors_);
     errors_ = nullptr;
   }
+  EXPECT_EQ(http_line.find("failed to create http client", 1), std::string::npos)
+      << "the reason repeats the message: " << http_line;
 }
 
 TEST_F(RunTest, AnApplicationThatCannotBeBuiltEndsWith101) {
-  EXPECT_EQ(run_with(dependencies(fail("cannot open the display"))), kFatalExitCode);
-  EXPECT_NE(error_output().find("error while running Pomizell: cannot open the display"),
-            std::string::npos);
+  RunDependencies d = dependencies(fail("cannot open the display"));
+  std::vector<std::string> shown;
+  d.show_fatal = [&shown](const std::string& line) { shown.push_back(line); };
+  EXPECT_EQ(run_with(std::move(d)), kFatalExitCode);
+  EXPECT_EQ(error_output(), "error while running Pomizell: cannot open the display\n");
+  EXPECT_EQ(shown,
+            std::vector<std::string>{"error while running Pomizell: cannot open the display"});
+}
+
+// Stands for the session's instance key: records the handover handler that the run installs.
+class RecordingClaim final : public shell::InstanceClaim {
+ public:
+  explicit RecordingClaim(std::function<void()>* show) : show_(show) {}
+  void on_handover(std::function<void()> show) override { *show_ = std::move(show); }
+
+ private:
+  std::function<void()>* show_;
+};
+
+TEST_F(RunTest, AStartThatHandedOverEndsWith0BeforeItBuildsAnything) {
+  RunDependencies d = dependencies();
+  bool client_built = false;
+  bool builder_made = false;
+  d.claim_instance = [] { return shell::InstanceStart{true, nullptr}; };
+  d.make_http_state = [&client_built]() -> Result<std::shared_ptr<relay::HttpState>> {
+    client_built = true;
+    return fail("not reached");
+  };
+  d.make_builder = [&builder_made]() -> std::unique_ptr<shell::AppBuilder> {
+    builder_made = true;
+    return nullptr;
+  };
+  EXPECT_EQ(run_with(std::move(d)), 0);
+  EXPECT_FALSE(client_built);
+  EXPECT_FALSE(builder_made);
+  EXPECT_FALSE(seen.loop_ran);
+  EXPECT_EQ(error_output(), "Pomizell already runs in this session: handed over to it\n");
+}
+
+TEST_F(RunTest, TheFirstStartShowsItsWidgetWhenALaterOneHandsOverOnceSetUp) {
+  std::function<void()> show;
+  RunDependencies d = dependencies();
+  d.claim_instance = [&show] {
+    return shell::InstanceStart{false, std::make_unique<RecordingClaim>(&show)};
+  };
+  EXPECT_EQ(run_with(std::move(d)), 0);
+  ASSERT_TRUE(seen.setup);
+
+  // The sync clock that setup starts holds the app for the rest of the process.
+  auto& app = *new shell::FakeApp;
+  layout::testing_support::register_layout_state(app);
+  shell::WindowOptions options;
+  options.label = "main";
+  shell::FakeWindowPtr main = app.add_window(options);
+  ASSERT_TRUE(main->hide());
+
+  app.fail(shell::AppOp::kCreateTray);
+  EXPECT_FALSE(seen.setup(app));
+  EXPECT_FALSE(show) << "a start-up that failed takes no handover";
+  app.clear_failure(shell::AppOp::kCreateTray);
+  ASSERT_TRUE(seen.setup(app));
+  ASSERT_TRUE(show);
+  EXPECT_FALSE(main->state().visible);
+  app.run_on_ui(show);
+  EXPECT_TRUE(main->state().visible);
+  EXPECT_TRUE(main->state().focused);
 }
 
 }  // namespace

@@ -222,18 +222,22 @@ class TrayHandlersTest : public SetupAppTest {
              shell::TrayButtonState state) {
     return app.tray_icon_event({kind, button, state});
   }
+  // Shown, restored and focused, and stored as open.
+  void expect_brought_back() {
+    shell::FakeWindowState state = main->state();
+    EXPECT_TRUE(state.visible);
+    EXPECT_FALSE(state.minimized);
+    EXPECT_TRUE(state.focused);
+    ASSERT_TRUE(stored_layout(app, "main"));
+    EXPECT_TRUE(stored_layout(app, "main")->open);
+  }
 };
 
 TEST_F(TrayHandlersTest, ALeftButtonReleaseShowsTheMainWindowAndMarksItOpen) {
   main->user_minimize();
   ASSERT_TRUE(click(shell::TrayIconEventKind::kClick, shell::TrayMouseButton::kLeft,
                     shell::TrayButtonState::kUp));
-  shell::FakeWindowState state = main->state();
-  EXPECT_TRUE(state.visible);
-  EXPECT_FALSE(state.minimized);
-  EXPECT_TRUE(state.focused);
-  ASSERT_TRUE(stored_layout(app, "main"));
-  EXPECT_TRUE(stored_layout(app, "main")->open);
+  expect_brought_back();
 }
 
 TEST_F(TrayHandlersTest, EveryOtherIconEventIsIgnored) {
@@ -273,6 +277,13 @@ TEST_F(TrayHandlersTest, TheMenuShowsLaunchesAndQuits) {
 
   ASSERT_TRUE(app.choose_tray_item("quit"));
   EXPECT_EQ(app.exit_code(), 0);
+}
+
+TEST_F(TrayHandlersTest, AHandoverFromALaterStartBringsTheWidgetBackAsTheShowItemDoes) {
+  main->user_minimize();
+  app.run_on_ui([this] { handle_handover(app); });
+  expect_brought_back();
+  EXPECT_EQ(app.exit_code(), std::nullopt);
 }
 
 TEST_F(TrayHandlersTest, AGamePageThatCannotOpenIsDropped) {

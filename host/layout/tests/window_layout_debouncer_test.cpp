@@ -176,6 +176,28 @@ TEST_F(LayoutDebounce, MovesDuringTicksNeitherDeadlockNorLoseTheLastPlace) {
 
 // The real 350-ms tick. Times are taken around the test's own polling, so only the lower bounds
 // are exact; the upper bounds leave room for a slow machine.
+TEST_F(LayoutDebounce, AtQuitEveryPendingWindowIsSavedAsItIsAndItsSaverSavesNothingMore) {
+  shell::FakeWindowPtr main = app.add_window(window_options("main"));
+  shell::FakeWindowPtr sticky = app.add_window(window_options("sticky-a1"));
+  ASSERT_TRUE(save_window_layout(app, "sticky-a1", 0, 0, 300, 200, false, true));
+  main->user_move_to({320, 240});
+  sticky->user_move_to({-300, 400});
+  sticky->user_resize_to({310, 210});
+  ticks.settle();
+  ASSERT_EQ(pending_saves(), 2u);
+
+  app.run_on_ui([this] { save_pending_layouts(app); });
+  EXPECT_EQ(stored_layout(app, "main"), (WindowLayout{320, 240, 300, 200, true, false}));
+  EXPECT_EQ(stored_layout(app, "sticky-a1"), (WindowLayout{-300, 400, 310, 210, true, true}));
+  EXPECT_EQ(pending_saves(), 0u);
+
+  // The savers wake to an empty map: they end without a save of their own.
+  ASSERT_TRUE(save_window_layout(app, "main", 1, 2, 300, 200, false, false));
+  ticks.tick();
+  EXPECT_TRUE(debouncer->wait_until_no_saver(10s));
+  EXPECT_EQ(stored_layout(app, "main"), (WindowLayout{1, 2, 300, 200, false, false}));
+}
+
 class LayoutDebounceInRealTime : public ::testing::Test {
  protected:
   LayoutDebounceInRealTime() {

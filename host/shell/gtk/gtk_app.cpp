@@ -2,8 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
-
 #include "common/private_folder.h"
 #include "common/startup_trace.h"
 #include "config/shell_origins.h"
@@ -12,6 +10,7 @@
 #include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/local_scheme.h"
+#include "shell/gtk/quit_signals.h"
 #include "shell/gtk/tray/gtk_tray.h"
 #include "shell/gtk/tray/process_identity.h"
 #include "shell/gtk/ui_thread.h"
@@ -70,19 +69,15 @@ Result<int> GtkShellApp::run(config::AppContext context) {
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   startup_trace::mark("gtk initialised");
   UiThread::claim_current();
-  if (Status started = start(std::move(context)); !started) return started.failure();
-  startup_trace::mark("main window created");
-  if (setup_) {
-    if (Status setup = setup_(*this); !setup) {
-      std::fprintf(stderr, "setup failed: %s\n", setup.error().c_str());
-      return 101;
-    }
+  // From here on the desktop's requests to end take the quit path, once the loop runs.
+  QuitSignals quit_signals([this] { exit(0); });
+  Status ready = start_and_set_up(std::move(context));
+  if (ready) {
+    if (started_) started_();
+    startup_trace::mark("event loop");
+    gtk_main();
+    for (const auto& ended : loop_ended_) ended();
   }
-  startup_trace::mark("setup done");
-  if (started_) started_();
-  startup_trace::mark("event loop");
-  gtk_main();
-  for (const auto& ended : loop_ended_) ended();
   // Nothing runs on this thread any more: whoever still waits for it hears so at once.
   UiThread::close();
   {
@@ -90,7 +85,18 @@ Result<int> GtkShellApp::run(config::AppContext context) {
     for (const auto& [label, window] : windows_) window->disconnect_signals();
     windows_.clear();
   }
+  if (!ready) return ready.failure();
   return exit_code_.load();
+}
+
+Status GtkShellApp::start_and_set_up(config::AppContext context) {
+  if (Status started = start(std::move(context)); !started) return started;
+  startup_trace::mark("main window created");
+  if (setup_) {
+    if (Status setup = setup_(*this); !setup) return fail("setup failed: " + setup.error());
+  }
+  startup_trace::mark("setup done");
+  return {};
 }
 
 Status GtkShellApp::start(config::AppContext context) {

@@ -38,6 +38,9 @@ class GtkShellApp final : public App, public AppBuilder {
   void on_setup(SetupHook hook) override { setup_ = std::move(hook); }
   void on_window_event(WindowEventHook hook) override { window_event_ = std::move(hook); }
   void on_page_calls(PageCallsHook hook) override { page_calls_hooks_.push_back(std::move(hook)); }
+  void on_quit(QuitHook hook) override {
+    loop_ended_.push_back([this, hook = std::move(hook)] { hook(*this); });
+  }
   Result<int> run(config::AppContext context) override;
   // Runs once on the UI thread after the setup hook, before the event loop (test builds only).
   void on_started(std::function<void()> started) { started_ = std::move(started); }
@@ -74,6 +77,7 @@ class GtkShellApp final : public App, public AppBuilder {
 
  private:
   Status start(config::AppContext context);
+  Status start_and_set_up(config::AppContext context);
   Result<WindowPtr> create_window_on_ui(const WindowOptions& options);
   WebKitWebView* process_sharing_view(const WindowOptions& options);
   void register_local_scheme();

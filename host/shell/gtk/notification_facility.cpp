@@ -13,6 +13,7 @@
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/session_bus.h"
 #include "shell/gtk/ui_thread.h"
 #include "shell/gtk/ui_timer.h"
 #include "shell/toast_limits.h"
@@ -123,9 +124,7 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
 
   // Connects to the session bus (local, no server call) and follows the server's name owner.
   void start() {
-    GError* raw = nullptr;
-    bus_ = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-    GErrorPtr error(raw);
+    bus_ = session_bus();
     if (!bus_) return;
     auto* self = new std::weak_ptr<FreedesktopNotifications>(weak_from_this());
     watch_ = g_bus_watch_name_on_connection(

@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/session_bus.h"
 
 namespace pomizell::shell::gtk {
 namespace {
@@ -11,6 +12,10 @@ constexpr const char* kReadFailed = "보관함에서 메시지 번호를 읽지 
 constexpr const char* kWriteFailed = "보관함에 메시지 번호를 저장하지 못했어요.";
 constexpr const char* kClearFailed = "보관함에서 메시지 번호를 지우지 못했어요.";
 constexpr const char* kInvalidCode = "메시지 번호는 숫자 여섯 자리까지예요.";
+
+// libsecret speaks on GLib's shared session-bus connection, which it would otherwise make with
+// exit-on-close on; made here first, the bus going away ends nothing.
+void share_session_bus() { (void)session_bus(); }
 
 const SecretSchema* access_code_schema() {
   static const SecretSchema schema = {"example.orilune.pomizell.AccessCode",
@@ -75,6 +80,7 @@ bool is_storable_access_code(const std::string& code) {
 
 void load_access_code(const std::string& application_identifier,
                       std::shared_ptr<Responder> responder) {
+  share_session_bus();
   secret_password_lookup(access_code_schema(), nullptr, on_lookup,
                          new Pending{std::move(responder)}, "application",
                          application_identifier.c_str(), "kind", "access-code", nullptr);
@@ -83,6 +89,7 @@ void load_access_code(const std::string& application_identifier,
 void store_access_code(const std::string& application_identifier, const std::string& code,
                        std::shared_ptr<Responder> responder) {
   if (!is_storable_access_code(code)) return responder->reject(kInvalidCode);
+  share_session_bus();
   secret_password_store(access_code_schema(), SECRET_COLLECTION_DEFAULT, "포미젤 메시지 번호",
                         code.c_str(), nullptr, on_store, new Pending{std::move(responder)},
                         "application", application_identifier.c_str(), "kind", "access-code",
@@ -91,6 +98,7 @@ void store_access_code(const std::string& application_identifier, const std::str
 
 void clear_access_code(const std::string& application_identifier,
                        std::shared_ptr<Responder> responder) {
+  share_session_bus();
   secret_password_clear(access_code_schema(), nullptr, on_clear, new Pending{std::move(responder)},
                         "application", application_identifier.c_str(), "kind", "access-code",
                         nullptr);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/session_bus.h"
 
 namespace pomizell::shell::gtk::tray {
 namespace {
@@ -151,12 +152,8 @@ StatusNotifierItem::~StatusNotifierItem() {
 }
 
 Status StatusNotifierItem::export_objects() {
-  GError* raw = nullptr;
-  bus_ = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-  if (!bus_) {
-    GErrorPtr error(raw);
-    return fail("세션 버스에 연결하지 못했어요.");
-  }
+  bus_ = session_bus();
+  if (!bus_) return fail("세션 버스에 연결하지 못했어요.");
   std::unique_ptr<GDBusNodeInfo, NodeInfoDeleter> node(
       g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
   if (!node) return fail("알림 영역 아이콘을 내보내지 못했어요.");
