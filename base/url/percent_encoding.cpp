@@ -1,5 +1,7 @@
 #include "url/percent_encoding.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace pomizell::url {
@@ -134,20 +136,40 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
+size_t valid_utf8_prefix(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // Eight ASCII bytes at a time, the common case of server answers and URLs.
+    uint64_t eight = 0;
+    if (i + sizeof eight <= bytes.size()) {
+      std::memcpy(&eight, bytes.data() + i, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        i += sizeof eight;
+        continue;
+      }
+    }
+    const size_t length = valid_sequence_length(bytes, i);
+    if (length == 0) break;
+    i += length;
+  }
+  return i;
+}
+
 std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    if (const size_t length = valid_sequence_length(bytes, i); length > 0) {
-      out.append(bytes.substr(i, length));
-      i += length;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      i += broken_subpart_length(bytes, i);
-    }
+  for (;;) {
+    const size_t valid = valid_utf8_prefix(bytes);
+    out.append(bytes.substr(0, valid));
+    if (valid == bytes.size()) return out;
+    out.append("\xEF\xBF\xBD");
+    bytes.remove_prefix(valid + broken_subpart_length(bytes, valid));
   }
-  return out;
+}
+
+std::string make_valid_utf8(std::string bytes) {
+  if (valid_utf8_prefix(bytes) == bytes.size()) return bytes;
+  return to_valid_utf8(bytes);
 }
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -30,6 +30,10 @@ std::string percent_decode(std::string_view text);
 
 // The text with each invalid UTF-8 sequence replaced by U+FFFD (maximal-subpart rule).
 std::string to_valid_utf8(std::string_view bytes);
+// The same for a text given up by its owner: itself, without a copy, when it is valid already.
+std::string make_valid_utf8(std::string bytes);
+// The length of the longest start of `bytes` that is valid UTF-8.
+size_t valid_utf8_prefix(std::string_view bytes);
 
 bool is_ascii_alpha(char c);
 bool is_ascii_digit(char c);

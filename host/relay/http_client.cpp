@@ -54,14 +54,31 @@ long milliseconds_left(Deadline deadline) {
 }  // namespace
 
 struct HttpState::Client::Transfer {
-  explicit Transfer(ClientRequest client_request) : request(std::move(client_request)) {}
+  Transfer(ClientRequest client_request, Deadline until)
+      : request(std::move(client_request)), deadline(until) {}
   ClientRequest request;
   Deadline deadline;
   TransferDone done;
   CurlEasy easy;
-  CurlSlist headers;
   TransferState state;
 };
+
+namespace {
+
+// The request headers of the relay, the same for every call: one list for a request with a JSON
+// body and one for a request without (no Content-Type at all), neither asking for 100-continue.
+CurlSlist header_list(std::string_view content_type) {
+  CurlSlist list;
+  for (std::string_view header : {kAcceptHeader, content_type, std::string_view("Expect:")}) {
+    curl_slist* appended = curl_slist_append(list.get(), std::string(header).c_str());
+    if (!appended) return nullptr;
+    (void)list.release();
+    list.reset(appended);
+  }
+  return list;
+}
+
+}  // namespace
 
 std::unique_ptr<HttpState::Client> HttpState::Client::create(HttpStateOptions options) {
   if (!curl_ready()) return nullptr;
@@ -70,18 +87,18 @@ std::unique_ptr<HttpState::Client> HttpState::Client::create(HttpStateOptions op
   client->share_.reset(curl_share_init());
   client->multi_.reset(curl_multi_init());
   if (!client->share_ || !client->multi_) return nullptr;
-  CURLSH* share = client->share_.get();
-  bool ok = curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Client::lock) == CURLSHE_OK &&
-            curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Client::unlock) == CURLSHE_OK &&
-            curl_share_setopt(share, CURLSHOPT_USERDATA, client.get()) == CURLSHE_OK;
-  // Connections stay in the multi handle's own cache, used by the relay thread alone.
-  for (curl_lock_data data :
-       {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
-    ok = ok && curl_share_setopt(share, CURLSHOPT_SHARE, data) == CURLSHE_OK;
+  // Every handle that uses the share runs on the relay thread alone, so it needs no locks. It
+  // holds what handles of one multi handle would not share otherwise: the cookies and the TLS
+  // sessions. Connections and DNS answers stay in the multi handle's own caches.
+  bool ok = true;
+  for (curl_lock_data data : {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_SSL_SESSION}) {
+    ok = ok && curl_share_setopt(client->share_.get(), CURLSHOPT_SHARE, data) == CURLSHE_OK;
   }
   // Enough open connections for every poll of the page at once.
   ok = ok && curl_multi_setopt(client->multi_.get(), CURLMOPT_MAXCONNECTS, 32L) == CURLM_OK;
-  if (!ok) return nullptr;
+  client->headers_without_body_ = header_list("Content-Type:");
+  client->headers_with_json_ = header_list("Content-Type: application/json");
+  if (!ok || !client->headers_without_body_ || !client->headers_with_json_) return nullptr;
   for (const std::string& entry : client->options_.extra_resolve) {
     curl_slist* appended = curl_slist_append(client->resolve_.get(), entry.c_str());
     if (!appended) return nullptr;
@@ -107,14 +124,6 @@ void HttpState::Client::stop() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-void HttpState::Client::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-  static_cast<Client*>(self)->locks_[data].lock();
-}
-
-void HttpState::Client::unlock(CURL*, curl_lock_data data, void* self) {
-  static_cast<Client*>(self)->locks_[data].unlock();
-}
-
 bool HttpState::Client::configure_handle(CURL* easy) const {
   const std::string user_agent(kUserAgent);
   bool ok = curl_easy_setopt(easy, CURLOPT_SHARE, share_.get()) == CURLE_OK &&
@@ -137,7 +146,9 @@ bool HttpState::Client::configure_request(Transfer& transfer) const {
   const ClientRequest& request = transfer.request;
   bool ok =
       curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get()) == CURLE_OK &&
+      curl_easy_setopt(
+          easy, CURLOPT_HTTPHEADER,
+          request.json_body ? headers_with_json_.get() : headers_without_body_.get()) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.state) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.state) == CURLE_OK &&
@@ -175,37 +186,18 @@ CurlEasy HttpState::Client::acquire() {
 
 void HttpState::Client::release(CurlEasy easy) {
   constexpr size_t kMaxIdleHandles = 32;
-  curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(easy.get(), CURLOPT_PRIVATE, nullptr);
   if (idle_.size() < kMaxIdleHandles) idle_.push_back(std::move(easy));
-}
-
-std::unique_ptr<HttpState::Client::Transfer> HttpState::Client::prepare(ClientRequest request,
-                                                                        Deadline deadline,
-                                                                        TransferDone done) {
-  auto transfer = std::make_unique<Transfer>(std::move(request));
-  transfer->deadline = deadline;
-  transfer->done = std::move(done);
-  CurlSlist headers(curl_slist_append(nullptr, std::string(kAcceptHeader).c_str()));
-  const auto add_header = [&headers](const char* header) {
-    if (!headers) return;
-    curl_slist* appended = curl_slist_append(headers.get(), header);
-    if (!appended) headers.reset();
-  };
-  add_header(transfer->request.json_body ? "Content-Type: application/json" : "Content-Type:");
-  add_header("Expect:");
-  transfer->headers = std::move(headers);
-  return transfer;
 }
 
 void HttpState::Client::start(ClientRequest request, Deadline deadline, TransferDone done) {
   std::unique_ptr<Transfer> transfer;
   try {
-    transfer = prepare(std::move(request), deadline, done);
+    transfer = std::make_unique<Transfer>(std::move(request), deadline);
   } catch (const std::exception&) {
     return done({});
   }
-  if (!transfer->headers) return transfer->done({});
+  transfer->done = std::move(done);
   {
     std::unique_lock lock(queue_mutex_);
     if (stopping_) {

@@ -1,12 +1,11 @@
 // The shared libcurl client inside HttpState: one relay thread drives every transfer of the run
-// through libcurl's multi interface, so calls never wait for each other. Open connections stay in
-// the multi handle's cache and are reused; cookies, DNS answers and TLS sessions are shared too.
+// through libcurl's multi interface, so calls never wait for each other. Open connections and DNS
+// answers stay in the multi handle's caches and are reused; cookies and TLS sessions are shared.
 // start() and send() may be called from any thread; every callback runs on the relay thread.
 #pragma once
 
 #include <curl/curl.h>
 
-#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -83,9 +82,6 @@ class HttpState::Client {
   struct Transfer;
 
   Client() = default;
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
-  static void unlock(CURL*, curl_lock_data data, void* self);
-  std::unique_ptr<Transfer> prepare(ClientRequest request, Deadline deadline, TransferDone done);
   bool configure_handle(CURL* easy) const;
   bool configure_request(Transfer& transfer) const;
   // Relay thread only: a set-up handle, idle or new; nullptr when none can be made.
@@ -99,9 +95,10 @@ class HttpState::Client {
   void end_all(TransferFailure failure);
 
   HttpStateOptions options_;
-  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
   CurlShare share_;
   CurlSlist resolve_;
+  CurlSlist headers_without_body_;
+  CurlSlist headers_with_json_;
   CurlMulti multi_;
 
   std::mutex queue_mutex_;

@@ -35,7 +35,7 @@ nlohmann::ordered_json write_response(uint16_t status, std::string body, std::st
   return response;
 }
 
-HttpAnswer answer_of(const HttpMethod& method, TransferResult transfer) {
+HttpAnswer answer_of(const HttpMethod& method, std::string sent_url, TransferResult transfer) {
   if (!transfer.response) {
     switch (transfer.failure) {
       case TransferFailure::kDuringBody:
@@ -48,14 +48,25 @@ HttpAnswer answer_of(const HttpMethod& method, TransferResult transfer) {
     return fail(std::string(kConnectFailedText));
   }
   ClientResponse& response = *transfer.response;
-  Result<url::Url> final_url = validate_server_url(response.effective_url);
+  Result<std::string> final_url =
+      check_response_url(response.effective_url, std::move(sent_url), method);
   if (!final_url) return final_url.failure();
-  if (!is_allowed_api_method(*final_url, method)) return fail(std::string(kRedirectedText));
-  return write_response(response.status, url::to_valid_utf8(response.body),
-                        content_type_of(response.first_content_type), final_url->href());
+  return write_response(response.status, url::make_valid_utf8(std::move(response.body)),
+                        content_type_of(response.first_content_type), std::move(*final_url));
 }
 
 }  // namespace
+
+Result<std::string> check_response_url(const std::string& response_url, std::string sent_url,
+                                       const HttpMethod& method) {
+  // Without redirects the response's URL is the one that was sent: the same text passes both
+  // checks as it did before the request, so only another text is judged again.
+  if (response_url == sent_url) return sent_url;
+  Result<url::Url> checked = validate_server_url(response_url);
+  if (!checked) return checked.failure();
+  if (!is_allowed_api_method(*checked, method)) return fail(std::string(kRedirectedText));
+  return checked->href();
+}
 
 void start_http_request(HttpState& state, const HttpRequest& request,
                         std::function<void(HttpAnswer)> done) {
@@ -67,13 +78,15 @@ void start_http_request(HttpState& state, const HttpRequest& request,
   if (!method) return done(fail(std::string(kUnsupportedMethodText)));
   if (!is_allowed_api_method(*url, *method)) return done(fail(std::string(kMethodNotAllowedText)));
 
-  ClientRequest client_request{*method, url->href(), std::nullopt};
+  std::string sent_url = url->href();
+  ClientRequest client_request{*method, sent_url, std::nullopt};
   if (request.body) client_request.json_body = compact_sorted_json(*request.body);
   state.client().start(std::move(client_request), deadline,
-                       [method = *method, done = std::move(done)](TransferResult transfer) {
+                       [method = *method, sent_url = std::move(sent_url),
+                        done = std::move(done)](TransferResult transfer) mutable {
                          HttpAnswer answer = fail(std::string(kReadFailedText));
                          try {
-                           answer = answer_of(method, std::move(transfer));
+                           answer = answer_of(method, std::move(sent_url), std::move(transfer));
                          } catch (const std::exception&) {
                            // For example a body too large to copy: the text stands.
                          }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
+#include "relay/http_method.h"
 #include "relay/http_request_reader.h"
 #include "relay/http_state.h"
 
@@ -26,6 +27,12 @@ inline constexpr long kRequestTimeoutMs = 15'000;
 // The HttpResponse with the keys status, body, contentType, finalUrl in that order, or one of the
 // relay's user-facing texts.
 using HttpAnswer = Result<nlohmann::ordered_json>;
+
+// The response's URL through the two checks of the request's (the URL rule, then the method rule,
+// whose failure here is kRedirectedText), as the URL parser writes it. `sent_url` is the request's
+// URL as the parser wrote it; both checks are pure.
+Result<std::string> check_response_url(const std::string& response_url, std::string sent_url,
+                                       const HttpMethod& method);
 
 // Starts the request and returns at once; `done` gets the answer exactly once, on the relay thread
 // (or on this thread for a request refused before it is sent). Any number of calls may run at once

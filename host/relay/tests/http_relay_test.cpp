@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_settings.h"
 #include "fake_server.h"
 #include "relay/http_client.h"
 #include "relay/server_allowlist.h"
@@ -394,6 +395,31 @@ TEST_F(HttpRelayTest, AnIdleRelayThreadSleepsUntilACallWakesIt) {
   EXPECT_EQ(relay_thread_switches(), after_the_call);
   send_ok("GET", kSnapshot);
   EXPECT_GT(relay_thread_switches(), after_the_call);
+}
+
+struct ResponseUrlCase {
+  std::string response_url;
+  HttpMethod method;
+  std::string expected;  // the final URL, or the failure text
+};
+
+// The response's URL is judged as the request's was: the text that was sent stands as it is, and
+// any other text goes through both checks again, with the response's own text for the method rule.
+TEST(ResponseUrlCheck, TheSentUrlStandsAndAnyOtherTextIsJudgedAgain) {
+  const std::string origin(build_settings::kServerOrigin);
+  const std::string sent = origin + kSnapshot;
+  const std::vector<ResponseUrlCase> cases = {
+      {sent, HttpMethod::get(), sent},
+      {"HTTPS://" + origin.substr(8) + "/api/pomizell/./bgm", HttpMethod::get(), origin + kBgm},
+      {sent + "?page=2", HttpMethod::get(), std::string(kRefusedUrlText)},
+      {"http://" + origin.substr(8) + kSnapshot, HttpMethod::get(), std::string(kRefusedUrlText)},
+      {"/api/pomizell/bgm", HttpMethod::get(), std::string(kInvalidUrlText)},
+      {origin + kMessages, HttpMethod::get(), std::string(kRedirectedText)},
+  };
+  for (const ResponseUrlCase& test : cases) {
+    const Result<std::string> checked = check_response_url(test.response_url, sent, test.method);
+    EXPECT_EQ(checked.ok() ? *checked : checked.error(), test.expected) << test.response_url;
+  }
 }
 
 }  // namespace
