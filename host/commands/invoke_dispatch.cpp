@@ -91,7 +91,12 @@ void set_always_on_top(shell::App& app, Invocation& call) {
   with_calling_window(call, [&](shell::Window& window) {
     auto enabled = read_argument<bool>(call.args, call.command, "enabled");
     if (!enabled) return call.responder->reject(enabled.error());
-    answer(call, set_current_window_always_on_top(app, window, *enabled));
+    // Answered once the save is written, on the layout writer thread.
+    set_current_window_always_on_top(app, window, *enabled,
+                                     [responder = call.responder](const Status& saved) {
+                                       if (saved) return responder->resolve(nullptr);
+                                       responder->reject(saved.error());
+                                     });
   });
 }
 

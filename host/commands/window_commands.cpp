@@ -1,5 +1,7 @@
 #include "commands/window_commands.h"
 
+#include <utility>
+
 #include "layout/window_layout_capture.h"
 
 namespace pomizell::commands {
@@ -11,7 +13,7 @@ Status show_current_window_when_ready(shell::Window& window) {
 }
 
 Status close_current_window(shell::App& app, shell::Window& window) {
-  (void)layout::save_layout_from_webview_window(app, window, false, std::nullopt);
+  layout::queue_layout_from_webview_window(app, window, false, std::nullopt);
   if (!window.close()) return fail("포스트잇을 닫지 못했어요.");
   return {};
 }
@@ -20,9 +22,10 @@ Status close_current_window(shell::App& app, shell::Window& window) {
 
 namespace pomizell::commands {
 
-Status set_current_window_always_on_top(shell::App& app, shell::Window& window, bool enabled) {
-  if (!window.set_always_on_top(enabled)) return fail(kAlwaysOnTopFailedText);
-  return layout::save_layout_from_webview_window(app, window, true, enabled);
+void set_current_window_always_on_top(shell::App& app, shell::Window& window, bool enabled,
+                                      std::function<void(const Status&)> done) {
+  if (!window.set_always_on_top(enabled)) return done(fail(kAlwaysOnTopFailedText));
+  layout::queue_layout_from_webview_window(app, window, true, enabled, std::move(done));
 }
 
 }  // namespace pomizell::commands

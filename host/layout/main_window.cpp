@@ -12,7 +12,7 @@ void show_main_window(shell::App& app) {
     (void)main->unminimize();
     (void)main->show();
     (void)main->set_focus();
-    (void)save_layout_from_webview_window(app, *main, /*open=*/true, std::nullopt);
+    queue_layout_from_webview_window(app, *main, /*open=*/true, std::nullopt);
   } catch (...) {
     // The callers (tray, notification thread) have no one to tell.
   }

@@ -2,30 +2,55 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
+#include <memory>
+#include <utility>
 
 namespace pomizell::layout {
 
 namespace {
 
-Status save_layout_read_from(shell::App& app, shell::Window& window, bool open,
-                             std::optional<bool> always_on_top) {
+Result<LayoutSave> read_layout_save(shell::Window& window, bool open,
+                                    std::optional<bool> always_on_top) {
   Result<shell::PhysicalPosition> position = window.outer_position();
   if (!position) return fail(kPositionUnreadableText);
   Result<shell::PhysicalSize> size = window.inner_size();
   if (!size) return fail(kSizeUnreadableText);
-  return save_window_layout(app, window.label(), position->x, position->y, size->width,
-                            size->height, open, always_on_top);
+  return LayoutSave{window.label(), position->x, position->y,  size->width,
+                    size->height,   open,        always_on_top};
+}
+
+void queue_layout_read_from(shell::App& app, shell::Window& window, bool open,
+                            std::optional<bool> always_on_top, LayoutWriteQueue::Done done) {
+  Result<LayoutSave> save = read_layout_save(window, open, always_on_top);
+  if (!save) {
+    if (done) done(save.failure());
+    return;
+  }
+  queue_window_layout_save(app, std::move(*save), std::move(done));
 }
 
 }  // namespace
 
-Status save_layout_from_window(shell::App& app, shell::Window& window, bool open) {
-  return save_layout_read_from(app, window, open, std::nullopt);
+void save_layout_from_window(shell::App& app, shell::Window& window, bool open,
+                             LayoutWriteQueue::Done done) {
+  queue_layout_read_from(app, window, open, std::nullopt, std::move(done));
+}
+
+void queue_layout_from_webview_window(shell::App& app, shell::Window& window, bool open,
+                                      std::optional<bool> always_on_top,
+                                      LayoutWriteQueue::Done done) {
+  queue_layout_read_from(app, window, open, always_on_top, std::move(done));
 }
 
 Status save_layout_from_webview_window(shell::App& app, shell::Window& window, bool open,
                                        std::optional<bool> always_on_top) {
-  return save_layout_read_from(app, window, open, always_on_top);
+  // Shared with the writer, which may still be inside set_value when this thread wakes.
+  auto result = std::make_shared<std::promise<Status>>();
+  std::future<Status> answer = result->get_future();
+  queue_layout_read_from(app, window, open, always_on_top,
+                         [result](const Status& status) { result->set_value(status); });
+  return answer.get();
 }
 
 bool at_least_half_on(const shell::Monitor& monitor, const WindowLayout& layout) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "layout/layout_write_queue.h"
 #include "layout/window_layout_file.h"
 #include "shell/shell.h"
 
@@ -12,11 +13,21 @@ namespace pomizell::layout {
 inline constexpr char kPositionUnreadableText[] = "창 위치를 읽지 못했어요.";
 inline constexpr char kSizeUnreadableText[] = "창 크기를 읽지 못했어요.";
 
-// For the window the event hook receives: the stored always-on-top flag is always kept.
-Status save_layout_from_window(shell::App& app, shell::Window& window, bool open);
+// For the window the event hook receives, on the UI thread: reads the window and queues its save
+// with the stored always-on-top flag kept (queue_window_layout_save); returns at once. `done`,
+// when given, gets the result: at once when the window cannot be read, else from the writer.
+void save_layout_from_window(shell::App& app, shell::Window& window, bool open,
+                             LayoutWriteQueue::Done done = {});
 
-// For a web-view window: always-on-top as given, or the stored flag when absent. Off the UI
-// thread the window is read through it, so the caller must hold no lock the UI thread may need.
+// For a web-view window, always-on-top as given or the stored flag when absent; otherwise as
+// save_layout_from_window. For the UI thread and for callers that must not wait for the disk.
+// Off the UI thread the window is read through it, so the caller must hold no lock it may need.
+void queue_layout_from_webview_window(shell::App& app, shell::Window& window, bool open,
+                                      std::optional<bool> always_on_top,
+                                      LayoutWriteQueue::Done done = {});
+
+// The same, waiting for the save's result: for threads other than the UI thread that hold no
+// lock.
 Status save_layout_from_webview_window(shell::App& app, shell::Window& window, bool open,
                                        std::optional<bool> always_on_top);
 

@@ -1,6 +1,8 @@
 #include "layout/window_layout_debouncer.h"
 
+#include <future>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -113,14 +115,53 @@ void save_pending_layouts(shell::App& app) {
   for (const std::string& label : labels) {
     const std::optional<WindowPlace> place = read_window_place(app, label);
     if (!place) continue;
-    (void)save_window_layout(app, label, place->position.x, place->position.y, place->size.width,
-                             place->size.height, /*open=*/true, /*always_on_top=*/std::nullopt);
+    queue_window_layout_save(app, LayoutSave{label, place->position.x, place->position.y,
+                                             place->size.width, place->size.height, /*open=*/true,
+                                             /*always_on_top=*/std::nullopt});
   }
 }
+
+namespace {
+
+// Queues the save and hands back what tells when it is written.
+std::future<void> queue_save(shell::App& app, const std::string& label, const WindowPlace& place) {
+  auto written = std::make_shared<std::promise<void>>();
+  std::future<void> done = written->get_future();
+  queue_window_layout_save(app,
+                           LayoutSave{label, place.position.x, place.position.y, place.size.width,
+                                      place.size.height, /*open=*/true,
+                                      /*always_on_top=*/std::nullopt},
+                           [written](const Status&) { written->set_value(); });
+  return done;
+}
+
+enum class TickOutcome { kGoOn, kEnd };
+
+// One tick's look under the debouncer lock. Queuing the save under it orders this save before the
+// one of a close request that comes now; the file is written on the layout writer thread, so the
+// UI thread never waits here for the disk.
+TickOutcome look_at_tick(shell::App& app, WindowLayoutDebouncer& debouncer,
+                         const std::string& label, uint64_t& expected_count,
+                         const std::optional<WindowPlace>& place, std::future<void>& written) {
+  auto pending = debouncer.lock();
+  if (!pending) return TickOutcome::kEnd;
+  auto entry = (*pending)->find(label);
+  if (entry == (*pending)->end()) return TickOutcome::kEnd;  // a sticky note closed meanwhile
+  if (entry->second != expected_count) {
+    expected_count = entry->second;
+    return TickOutcome::kGoOn;
+  }
+  if (place) written = queue_save(app, label, *place);
+  (*pending)->erase(entry);
+  return TickOutcome::kEnd;
+}
+
+}  // namespace
 
 void run_layout_debounce(shell::App& app, std::string label, uint64_t expected_count) {
   WindowLayoutDebouncer* debouncer = app.state().try_get<WindowLayoutDebouncer>();
   if (debouncer == nullptr) return;
+  std::future<void> written;
   for (;;) {
     if (!debouncer->wait_one_tick()) {
       auto pending = debouncer->lock();
@@ -128,25 +169,13 @@ void run_layout_debounce(shell::App& app, std::string label, uint64_t expected_c
       return;
     }
     const std::optional<WindowPlace> place = read_window_place(app, label);
-
-    auto pending = debouncer->lock();
-    if (!pending) return;
-    auto entry = (*pending)->find(label);
-    if (entry == (*pending)->end()) return;  // a sticky note closed meanwhile
-    if (entry->second != expected_count) {
-      expected_count = entry->second;
-      continue;
+    if (look_at_tick(app, *debouncer, label, expected_count, place, written) == TickOutcome::kEnd) {
+      break;
     }
-    // Still for a whole tick. Saving under the debouncer lock orders this save before the one of a
-    // close request that comes now; writing the file never waits for the UI thread.
-    if (place) {
-      (void)save_window_layout(app, label, place->position.x, place->position.y, place->size.width,
-                               place->size.height, /*open=*/true,
-                               /*always_on_top=*/std::nullopt);
-    }
-    (*pending)->erase(entry);
-    return;
   }
+  // Without the lock: the saver counts as running until its save is on the disk, so whoever waits
+  // for the savers (a restart) waits for the save too.
+  if (written.valid()) written.wait();
 }
 
 }  // namespace pomizell::layout

@@ -65,14 +65,19 @@ void count_layout_change(shell::App& app, const std::string& label);
 void cancel_pending_layout_save(shell::App& app, const std::string& label);
 
 // At an orderly quit, on the UI thread once the event loop has ended and while the windows still
-// exist: saves every pending window as it is now, without its quiet interval, and clears the
-// pending saves, so that the savers, asked to stop, find nothing left to do.
+// exist: queues the save of every pending window as it is now, without its quiet interval, and
+// clears the pending saves, so that the savers, asked to stop, find nothing left to do. The layout
+// writer makes these saves after those queued before; the quit waits for it with the other named
+// threads.
 void save_pending_layouts(shell::App& app);
 
-// The saver thread's body: ticks until a tick passes with the count unchanged, then saves the
-// window with `open` true and its always-on-top flag kept, and removes the pending entry. The
-// window is read at each tick before the lock is taken; the values read at the tick that finds
-// the count unchanged are saved. A saver asked to stop removes its entry and saves nothing.
+// The saver thread's body: ticks until a tick passes with the count unchanged, then queues the
+// window's save with `open` true and its always-on-top flag kept (queue_window_layout_save) and
+// removes the pending entry, both under the lock, so that a sticky close that comes later queues
+// its save after this one. The window is read at each tick before the lock is taken; the values
+// read at the tick that finds the count unchanged are saved. The saver ends once its save is
+// written, waiting for that without the lock. A saver asked to stop removes its entry and saves
+// nothing.
 void run_layout_debounce(shell::App& app, std::string label, uint64_t expected_count);
 
 }  // namespace pomizell::layout

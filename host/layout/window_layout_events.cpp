@@ -14,11 +14,11 @@ bool is_sticky_label(std::string_view label) { return label.starts_with(kStickyL
 void handle_close_request(shell::App& app, shell::Window& window, shell::WindowEvent& event) {
   if (window.label() == kMainWindowLabel) {
     event.prevent_close();
-    (void)save_layout_from_window(app, window, /*open=*/true);
+    save_layout_from_window(app, window, /*open=*/true);
     (void)window.hide();
   } else if (is_sticky_label(window.label())) {
     cancel_pending_layout_save(app, window.label());
-    (void)save_layout_from_window(app, window, /*open=*/false);
+    save_layout_from_window(app, window, /*open=*/false);
   }
 }
 

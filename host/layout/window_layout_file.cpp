@@ -70,14 +70,16 @@ Result<fs::path> layout_file_path(shell::App& app) {
 void remove_stale_layout_temp_files(shell::App& app) {
   WindowLayoutIo* io = app.state().try_get<WindowLayoutIo>();
   if (io == nullptr) return;
-  try {
-    auto held = io->lock();
-    if (!held) return;
-    Result<fs::path> file = layout_file_path(app);
-    if (file) (void)remove_stale_temp_files(file->parent_path(), kLayoutTempFilePrefix);
-  } catch (...) {
-    // A sweep that fails leaves the files for the next start.
-  }
+  // A sweep that fails leaves the files for the next start.
+  io->writes().push(
+      [&app, io]() -> Status {
+        auto held = io->lock();
+        if (!held) return fail(kLockBrokenText);
+        Result<fs::path> file = layout_file_path(app);
+        if (file) (void)remove_stale_temp_files(file->parent_path(), kLayoutTempFilePrefix);
+        return {};
+      },
+      {});
 }
 
 WindowLayoutStore load_layout_store(shell::App& app) {
@@ -105,6 +107,25 @@ Status save_window_layout(shell::App& app, const std::string& label, int32_t x, 
     // The guard has marked the lock broken on the way out.
     return fail(kSaveFailedText);
   }
+}
+
+void queue_window_layout_save(shell::App& app, LayoutSave save, LayoutWriteQueue::Done done) {
+  WindowLayoutIo* io = app.state().try_get<WindowLayoutIo>();
+  if (io == nullptr) {
+    if (done) done(fail(kLockBrokenText));
+    return;
+  }
+  io->writes().push(
+      [&app, save = std::move(save)] {
+        return save_window_layout(app, save.label, save.x, save.y, save.width, save.height,
+                                  save.open, save.always_on_top);
+      },
+      std::move(done));
+}
+
+bool wait_for_queued_layout_saves(shell::App& app, std::chrono::milliseconds limit) {
+  WindowLayoutIo* io = app.state().try_get<WindowLayoutIo>();
+  return io == nullptr || io->writes().wait_until_idle(limit);
 }
 
 }  // namespace pomizell::layout

@@ -3,6 +3,7 @@
 // it stayed on top. One writer, save_window_layout, merges one window's entry under WindowLayoutIo.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "common/durable_file.h"
 #include "common/result.h"
 #include "layout/breakable_lock.h"
+#include "layout/layout_write_queue.h"
 #include "shell/shell.h"
 
 namespace pomizell::layout {
@@ -44,6 +46,8 @@ inline constexpr char kLayoutTempFilePrefix[] = "window-layouts.json.tmp-";
 
 // Held for each whole save (read, merge, write, rename), so saves never interleave. It guards no
 // data; once a holder failed while holding it, saving answers a failure for the rest of the run.
+// Beside it, the queue of saves that the layout writer thread makes for those who must not wait
+// for the disk; only that thread takes the lock for them.
 class WindowLayoutIo : public BreakableLock<std::monostate> {
  public:
   WindowLayoutIo() = default;
@@ -51,9 +55,22 @@ class WindowLayoutIo : public BreakableLock<std::monostate> {
   explicit WindowLayoutIo(SyncFile sync) : sync_(std::move(sync)) {}
 
   const SyncFile& sync() const { return sync_; }
+  LayoutWriteQueue& writes() { return writes_; }
 
  private:
   SyncFile sync_ = sync_file;
+  LayoutWriteQueue writes_;
+};
+
+// One window's save as save_window_layout takes it.
+struct LayoutSave {
+  std::string label;
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool open = false;
+  std::optional<bool> always_on_top;
 };
 
 inline constexpr char kFolderNotOwnText[] =
@@ -64,8 +81,9 @@ inline constexpr char kFolderNotOwnText[] =
 // refused (kFolderNotOwnText): what others can plant there is neither read nor replaced.
 Result<std::filesystem::path> layout_file_path(shell::App& app);
 
-// Removes the temporary files that saves of a killed run left in the layout file's folder (see
-// remove_stale_temp_files). For the start, before the first save; waits for WindowLayoutIo.
+// Queues for the layout writer thread the removal of the temporary files that saves of a killed
+// run left in the layout file's folder (see remove_stale_temp_files); returns at once. For the
+// start, before the first save, which the writer then makes after it.
 void remove_stale_layout_temp_files(shell::App& app);
 
 // The stored layouts; an empty store when the file is missing or unreadable or not a valid store.
@@ -78,5 +96,13 @@ WindowLayoutStore load_layout_store(shell::App& app);
 Status save_window_layout(shell::App& app, const std::string& label, int32_t x, int32_t y,
                           uint32_t width, uint32_t height, bool open,
                           std::optional<bool> always_on_top);
+
+// The same save, made on the layout writer thread after the saves queued before it; returns at
+// once. `done`, when given, gets the result there. For the UI thread and for holders of
+// WindowLayoutDebouncer, which must not wait for the disk.
+void queue_window_layout_save(shell::App& app, LayoutSave save, LayoutWriteQueue::Done done = {});
+
+// Waits until every save queued so far is written: true when that happened within the limit.
+bool wait_for_queued_layout_saves(shell::App& app, std::chrono::milliseconds limit);
 
 }  // namespace pomizell::layout

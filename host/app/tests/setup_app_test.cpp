@@ -206,6 +206,7 @@ TEST_F(SetupAppTest, RemovesTheTemporaryFilesThatAKilledSaveLeftBehind) {
   write_store({.windows = {{"main", {70, 60, 500, 700, true, false}}}});
 
   ASSERT_TRUE(setup_app(app));
+  ASSERT_TRUE(layout::wait_for_queued_layout_saves(app, std::chrono::seconds(10)));
   EXPECT_EQ(layout::testing_support::folder_entries(folder),
             (std::vector<std::string>{layout::kLayoutFileName, linked}));
   EXPECT_EQ(layout::testing_support::read_file(app.temp_root() / "precious"), "the user's own");

@@ -142,6 +142,7 @@ TEST_F(InvokeDispatchTest, CloseCurrentWindowSavesItAsClosedThenCloses) {
   auto [responder, handled] = call("close_current_window", Json::object(), sticky_window);
   ASSERT_TRUE(handled);
   EXPECT_FALSE(responder->error());
+  ASSERT_TRUE(layout::wait_for_queued_layout_saves(app, std::chrono::seconds(10)));
   auto store = layout::load_layout_store(app);
   ASSERT_TRUE(store.windows.count("sticky-a1"));
   EXPECT_FALSE(store.windows["sticky-a1"].open);
@@ -173,6 +174,25 @@ TEST_F(InvokeDispatchTest, CheckWebStorageAnswersTheFolderStateFromThePool) {
     EXPECT_EQ(responder->answers(), 1) << c.what;
   }
   EXPECT_EQ(find_host_command("check_web_storage")->runs_on, RunsOn::kBlockingPool);
+}
+
+// The pin is answered once its save is written (on the layout writer thread), with the save's
+// failure when it fails.
+TEST_F(InvokeDispatchTest, AlwaysOnTopIsAnsweredWithItsSave) {
+  auto [pinned, handled] = call("set_current_window_always_on_top", {{"enabled", true}});
+  ASSERT_TRUE(handled);
+  pinned->wait();
+  EXPECT_FALSE(pinned->error());
+  auto store = layout::load_layout_store(app);
+  ASSERT_TRUE(store.windows.count("main"));
+  EXPECT_TRUE(store.windows["main"].always_on_top);
+  EXPECT_TRUE(store.windows["main"].open);
+
+  app.fail(shell::AppOp::kAppDataDir);
+  auto [unsaved, ignored] = call("set_current_window_always_on_top", {{"enabled", false}});
+  unsaved->wait();
+  EXPECT_EQ(unsaved->error(), "창 배치 저장 위치를 찾지 못했어요.");
+  EXPECT_EQ(unsaved->answers(), 1);
 }
 
 }  // namespace

@@ -78,8 +78,10 @@ inline std::vector<std::string> folder_entries(const std::filesystem::path& fold
   return names;
 }
 
-// The entry the file holds for the label, read the way the host reads it.
+// The entry the file holds for the label once the saves queued so far are written, read the way
+// the host reads it.
 inline std::optional<WindowLayout> stored_layout(shell::FakeApp& app, const std::string& label) {
+  EXPECT_TRUE(wait_for_queued_layout_saves(app, std::chrono::seconds(10)));
   WindowLayoutStore store = load_layout_store(app);
   auto it = store.windows.find(label);
   if (it == store.windows.end()) return std::nullopt;
@@ -171,6 +173,7 @@ class HookedLayoutTest : public ::testing::Test {
     app.drain_ui();
     ticks.run_free();
     EXPECT_TRUE(debouncer->wait_until_no_saver(std::chrono::seconds(10)));
+    EXPECT_TRUE(wait_for_queued_layout_saves(app, std::chrono::seconds(10)));
   }
 
   std::size_t pending_saves() {

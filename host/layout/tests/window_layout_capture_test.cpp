@@ -1,5 +1,7 @@
 // Saving a window's place as read from the window, and putting a stored entry back onto it.
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,7 +39,7 @@ TEST_F(WindowLayoutCapture, SavesTheOuterPositionAndInnerSizeInPhysicalPixels) {
 TEST_F(WindowLayoutCapture, TheEventHooksSaveKeepsTheStoredAlwaysOnTopFlag) {
   shell::FakeWindowPtr main = app.add_window(window_options("main"));
   ASSERT_TRUE(save_window_layout(app, "main", 0, 0, 300, 300, true, true));
-  EXPECT_TRUE(app.run_on_ui([&] { return save_layout_from_window(app, *main, false); }));
+  app.run_on_ui([&] { save_layout_from_window(app, *main, false); });
   EXPECT_EQ(stored_layout(app, "main"), (WindowLayout{100, 50, 300, 200, false, true}));
 }
 
@@ -53,7 +55,12 @@ TEST_F(WindowLayoutCapture, AnUnreadableWindowIsNotSaved) {
     shell::FakeWindowPtr window = fresh.add_window(window_options("sticky-a"));
     window->fail(c.failing);
     EXPECT_EQ(save_layout_from_webview_window(fresh, *window, true, std::nullopt).error(), c.text);
-    EXPECT_EQ(save_layout_from_window(fresh, *window, true).error(), c.text);
+    // The queued forms answer at once, on the caller's thread.
+    std::vector<std::string> told;
+    auto tell = [&told](const Status& status) { told.push_back(status.error()); };
+    save_layout_from_window(fresh, *window, true, tell);
+    queue_layout_from_webview_window(fresh, *window, true, true, tell);
+    EXPECT_EQ(told, (std::vector<std::string>{c.text, c.text}));
     EXPECT_FALSE(std::filesystem::exists(layout_file(fresh)));
   }
 }
