@@ -98,7 +98,10 @@ test("a sticky note opens, closes as closed, reopens in its place and returns at
   await waitFor(async () => !(await program.windows()).some((w) => w.label === "sticky-e2e-1"), {
     what: "the note to close",
   });
-  assert.equal(stored("sticky-e2e-1").open, false);
+  // The save is written on the host's layout writer, just after the close.
+  await waitFor(() => stored("sticky-e2e-1")?.open === false, {
+    what: "the note stored as closed",
+  });
 
   // Reopened: at its stored place, open again.
   assert.deepEqual(
