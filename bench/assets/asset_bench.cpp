@@ -30,11 +30,16 @@ double median_ms(int runs, F&& work) {
   return times[times.size() / 2];
 }
 
+// An entry stored as is is compared with one copy of its bytes.
 bool decode_once(const pomizell::assets::StoredAsset& entry, size_t served_size) {
   std::unique_ptr<uint8_t[]> out(new uint8_t[served_size]);
+  if (entry.as_is) {
+    std::copy(entry.stored.begin(), entry.stored.end(), out.get());
+    return entry.stored.size() == served_size;
+  }
   size_t size = served_size;
-  return BrotliDecoderDecompress(entry.compressed.size(), entry.compressed.data(), &size,
-                                 out.get()) == BROTLI_DECODER_RESULT_SUCCESS &&
+  return BrotliDecoderDecompress(entry.stored.size(), entry.stored.data(), &size, out.get()) ==
+             BROTLI_DECODER_RESULT_SUCCESS &&
          size == served_size;
 }
 
@@ -53,7 +58,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s is not served\n", entry.key.c_str());
       return 1;
     }
-    const size_t size = served->bytes.size();
+    const size_t size = served->body().size();
     bool ok = true;
     const double serving = median_ms(runs, [&] {
       ok = pomizell::assets::serve_asset(table, entry.key, policy).has_value() && ok;
@@ -65,8 +70,8 @@ int main(int argc, char** argv) {
     }
     serving_total += serving;
     decode_total += decode;
-    std::printf("%-28s %10zu %10zu %12.3f %12.3f %6.2fx\n", entry.key.c_str(),
-                entry.compressed.size(), size, serving, decode, serving / decode);
+    std::printf("%-28s %10zu %10zu %12.3f %12.3f %6.2fx\n", entry.key.c_str(), entry.stored.size(),
+                size, serving, decode, serving / decode);
   }
   std::printf("%-28s %10s %10s %12.3f %12.3f %6.2fx\n", "all", "", "", serving_total, decode_total,
               serving_total / decode_total);

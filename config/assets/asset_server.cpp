@@ -93,16 +93,29 @@ std::string policy_with_scripts(std::string_view policy, const std::vector<std::
 std::optional<ServedAsset> serve_asset(const AssetTable& table, std::string_view request_path,
                                        std::string_view policy) {
   for (auto& key : candidate_keys(request_path)) {
-    auto bytes = table.get(key);
-    if (!bytes) continue;
-    ServedAsset served{std::move(key), {}, std::move(*bytes), std::nullopt};
-    served.content_type = content_type_for(served.key, served.bytes);
+    ServedAsset served;
+    if (auto stored = table.stored_as_is(key)) {
+      served.stored = *stored;
+    } else if (auto bytes = table.get(key)) {
+      served.bytes = std::move(*bytes);
+    } else {
+      continue;
+    }
+    served.key = std::move(key);
+    served.content_type = content_type_for(served.key, served.body());
     if (served.content_type == kHtmlType) {
       served.content_security_policy = policy_with_scripts(policy, table.digests(served.key));
     }
     return served;
   }
   return std::nullopt;
+}
+
+bool serves_as_stored(const AssetTable& table, std::string_view request_path) {
+  for (const auto& key : candidate_keys(request_path)) {
+    if (table.contains(key)) return table.stored_as_is(key).has_value();
+  }
+  return false;
 }
 
 }  // namespace pomizell::assets

@@ -15,9 +15,15 @@ namespace pomizell::assets {
 struct ServedAsset {
   std::string key;  // the table key that answered, e.g. "/index.html"
   std::string content_type;
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes;  // decoded for this answer; empty when `stored` holds the answer
   // The "Content-Security-Policy" header value; present on HTML answers only.
   std::optional<std::string> content_security_policy;
+  // An entry stored as is: its bytes where the table keeps them.
+  std::span<const uint8_t> stored;
+
+  std::span<const uint8_t> body() const {
+    return stored.empty() ? std::span<const uint8_t>(bytes) : stored;
+  }
 };
 
 // `request_path` is the path of the request's address (no query, no fragment), still
@@ -25,6 +31,10 @@ struct ServedAsset {
 // with its not-found response.
 std::optional<ServedAsset> serve_asset(const AssetTable& table, std::string_view request_path,
                                        std::string_view policy);
+
+// Whether serve_asset answers the path from an entry stored as is, with nothing to decode: the
+// first candidate that the table holds is stored so.
+bool serves_as_stored(const AssetTable& table, std::string_view request_path);
 
 // "text/html", "text/javascript" and "text/css" by the key's extension; anything else by content
 // sniffing of its bytes.

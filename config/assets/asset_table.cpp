@@ -39,7 +39,8 @@ AssetTable::AssetTable(std::vector<StoredAsset> entries, std::vector<std::string
                        std::vector<PageDigests> page_digests)
     : global_digests_(std::move(global_digests)) {
   for (auto& entry : entries) {
-    entries_.insert_or_assign(std::move(entry.key), Stored{entry.compressed, entry.served_size});
+    entries_.insert_or_assign(std::move(entry.key),
+                              Stored{entry.stored, entry.served_size, entry.as_is});
   }
   for (auto& page : page_digests) {
     page_digests_.insert_or_assign(std::move(page.page_key), std::move(page.digests));
@@ -49,7 +50,19 @@ AssetTable::AssetTable(std::vector<StoredAsset> entries, std::vector<std::string
 std::optional<std::vector<uint8_t>> AssetTable::get(std::string_view key) const {
   const auto found = entries_.find(key);
   if (found == entries_.end()) return std::nullopt;
-  return decompress_brotli(found->second.compressed, found->second.served_size);
+  if (found->second.as_is) {
+    auto bytes = stored_as_is(key);
+    if (!bytes) return std::nullopt;
+    return std::vector<uint8_t>(bytes->begin(), bytes->end());
+  }
+  return decompress_brotli(found->second.bytes, found->second.served_size);
+}
+
+std::optional<std::span<const uint8_t>> AssetTable::stored_as_is(std::string_view key) const {
+  const auto found = entries_.find(key);
+  if (found == entries_.end() || !found->second.as_is) return std::nullopt;
+  if (found->second.bytes.size() != found->second.served_size) return std::nullopt;
+  return found->second.bytes;
 }
 
 std::vector<std::string> AssetTable::digests(std::string_view page_key) const {
@@ -63,7 +76,7 @@ std::vector<StoredAsset> AssetTable::entries() const {
   std::vector<StoredAsset> all;
   all.reserve(entries_.size());
   for (const auto& [key, stored] : entries_) {
-    all.push_back(StoredAsset{key, stored.compressed, stored.served_size});
+    all.push_back(StoredAsset{key, stored.bytes, stored.served_size, stored.as_is});
   }
   return all;
 }

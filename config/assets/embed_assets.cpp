@@ -1,7 +1,11 @@
-// Build tool: compresses every file of the page build output with brotli and writes the asset
+// Build tool: compresses the files of the page build output with brotli and writes the asset
 // table's source. Usage: embed_assets <build output folder> <output .cpp> <output .bin>
 //
-// The compressed streams go into one binary file that the generated source pulls in with the
+// The first view's files (the page and the files it names itself: its script, its stylesheet and
+// the font it preloads) are stored as they are, so that the program serves them from its image
+// at once instead of decoding them while the first view waits.
+//
+// The stored bytes go into one binary file that the generated source pulls in with the
 // assembler's .incbin, so compiling it costs nothing however large the fonts are. Output is
 // deterministic: files in key order, nothing time- or host-dependent but the path of the .bin.
 #include <brotli/encode.h>
@@ -14,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -30,6 +35,8 @@ struct PageFile {
   std::vector<uint8_t> bytes;
   std::vector<uint8_t> compressed;
   bool compressed_ok = false;
+  bool as_is = false;
+  const std::vector<uint8_t>& stored() const { return as_is ? bytes : compressed; }
 };
 
 int fail(const std::string& message) {
@@ -65,7 +72,7 @@ std::optional<std::vector<PageFile>> list_page_files(const fs::path& root) {
        it.increment(error)) {
     if (!it->is_regular_file(error)) continue;
     const auto relative = it->path().lexically_relative(root).generic_string();
-    files.push_back(PageFile{"/" + relative, it->path(), {}, {}, false});
+    files.push_back(PageFile{"/" + relative, it->path(), {}, {}, false, false});
   }
   if (error) return std::nullopt;
   std::sort(files.begin(), files.end(),
@@ -96,8 +103,27 @@ void compress(PageFile& file) {
 void compress_all(std::vector<PageFile>& files) {
   std::vector<std::thread> workers;
   workers.reserve(files.size());
-  for (auto& file : files) workers.emplace_back([&file] { compress(file); });
+  for (auto& file : files) {
+    if (!file.as_is) workers.emplace_back([&file] { compress(file); });
+  }
   for (auto& worker : workers) worker.join();
+}
+
+// "/index.html" and the root paths of its src and href attributes.
+std::set<std::string> first_view_keys(const PageFile& page) {
+  std::set<std::string> keys{page.key};
+  const std::string_view text(reinterpret_cast<const char*>(page.bytes.data()), page.bytes.size());
+  for (const std::string_view attribute : {" src=\"", " href=\""}) {
+    for (size_t at = text.find(attribute); at != std::string_view::npos;
+         at = text.find(attribute, at + 1)) {
+      const size_t start = at + attribute.size();
+      const size_t end = text.find('"', start);
+      if (end == std::string_view::npos) break;
+      const std::string_view value = text.substr(start, end - start);
+      if (value.starts_with('/') && !value.starts_with("//")) keys.emplace(value);
+    }
+  }
+  return keys;
 }
 
 std::string script_digest(const std::vector<uint8_t>& bytes) {
@@ -173,13 +199,14 @@ std::string generated_source(const std::vector<PageFile>& files, const fs::path&
          "  std::size_t offset;\n"
          "  std::size_t size;\n"
          "  std::size_t served_size;\n"
+         "  bool as_is;\n"
          "};\n\n"
          "constexpr StoredRange kStored[] = {\n";
   size_t offset = 0;
   for (const auto& file : files) {
-    out << "    {" << cpp_literal(file.key) << ", " << offset << ", " << file.compressed.size()
-        << ", " << file.bytes.size() << "},\n";
-    offset += file.compressed.size();
+    out << "    {" << cpp_literal(file.key) << ", " << offset << ", " << file.stored().size()
+        << ", " << file.bytes.size() << ", " << (file.as_is ? "true" : "false") << "},\n";
+    offset += file.stored().size();
   }
   out << "};\n\n"
          "}  // namespace\n\n"
@@ -191,7 +218,7 @@ std::string generated_source(const std::vector<PageFile>& files, const fs::path&
          "        stored.key,\n"
          "        std::span<const std::uint8_t>(pomizell_embedded_asset_data + stored.offset,\n"
          "                                      stored.size),\n"
-         "        stored.served_size});\n"
+         "        stored.served_size, stored.as_is});\n"
          "  }\n"
          "  std::vector<std::string> global_digests{\n";
   for (const auto& file : files) {
@@ -214,7 +241,7 @@ std::string generated_source(const std::vector<PageFile>& files, const fs::path&
 
 std::string concatenated(const std::vector<PageFile>& files) {
   std::string blob;
-  for (const auto& file : files) blob.append(file.compressed.begin(), file.compressed.end());
+  for (const auto& file : files) blob.append(file.stored().begin(), file.stored().end());
   return blob;
 }
 
@@ -240,9 +267,14 @@ int main(int argc, char** argv) {
     file.bytes = std::move(*bytes);
   }
 
+  const auto page = std::find_if(files->begin(), files->end(),
+                                 [](const PageFile& file) { return file.key == "/index.html"; });
+  const std::set<std::string> first_view = first_view_keys(*page);
+  for (auto& file : *files) file.as_is = first_view.contains(file.key);
+
   compress_all(*files);
   for (const auto& file : *files) {
-    if (!file.compressed_ok) return fail("brotli could not compress " + file.key);
+    if (!file.as_is && !file.compressed_ok) return fail("brotli could not compress " + file.key);
   }
 
   if (!write_file(blob_out, concatenated(*files))) return fail("cannot write " + blob_out.string());

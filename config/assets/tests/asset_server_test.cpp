@@ -84,7 +84,7 @@ TEST(ServeAsset, FollowsThePathRules) {
     ASSERT_TRUE(served.has_value()) << c.request;
     EXPECT_EQ(served->key, c.key) << c.request;
     EXPECT_EQ(served->content_type, c.type) << c.request;
-    EXPECT_EQ(served->bytes.size(), c.size) << c.request;
+    EXPECT_EQ(served->body().size(), c.size) << c.request;
     EXPECT_EQ(served->content_security_policy.has_value(), c.type == "text/html") << c.request;
   }
 }
@@ -94,6 +94,39 @@ TEST(ServeAsset, ServesTheStoredBytesUnchanged) {
   const auto served = serve_asset(page_table(store), "/Galmuri9.ttf", "");
   ASSERT_TRUE(served.has_value());
   EXPECT_EQ(served->bytes, bytes_of(kFont));
+}
+
+TEST(ServeAsset, TheFirstViewStoredAsIsIsServedWithoutADecode) {
+  FixtureStore store;
+  store.add_as_is("/index.html", kPage)
+      .add_as_is("/assets/index-C1.js", kScript)
+      .add("/Galmuri9.ttf", kFont)
+      .add_raw("/broken.js", bytes_of("not a brotli stream"));
+  const AssetTable table = page_table(store);
+
+  struct Case {
+    const char* request;
+    bool as_stored;
+    const char* key;
+  };
+  for (const Case& c : {Case{"/", true, "/index.html"}, Case{"/memo", true, "/index.html"},
+                        Case{"/assets/index-C1.js", true, "/assets/index-C1.js"},
+                        Case{"/Galmuri9.ttf", false, "/Galmuri9.ttf"},
+                        // a compressed entry that does not decode still falls back to the page
+                        Case{"/broken.js", false, "/index.html"}}) {
+    EXPECT_EQ(serves_as_stored(table, c.request), c.as_stored) << c.request;
+    const auto served = serve_asset(table, c.request, "default-src 'self'");
+    ASSERT_TRUE(served.has_value()) << c.request;
+    EXPECT_EQ(served->key, c.key) << c.request;
+  }
+
+  const auto page = serve_asset(table, "/", "default-src 'self'");
+  ASSERT_TRUE(page.has_value());
+  EXPECT_TRUE(page->bytes.empty());
+  EXPECT_EQ(page->body().data(), table.stored_as_is("/index.html")->data());
+  EXPECT_EQ(std::vector<uint8_t>(page->body().begin(), page->body().end()), bytes_of(kPage));
+  EXPECT_EQ(page->content_type, "text/html");
+  EXPECT_TRUE(page->content_security_policy.has_value());
 }
 
 TEST(ServeAsset, NotFoundWhenNoCandidateAnswers) {

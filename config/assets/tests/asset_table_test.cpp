@@ -77,6 +77,36 @@ TEST(AssetTable, DecodesExactlyTheServedSize) {
   }
 }
 
+TEST(AssetTable, AnEntryStoredAsIsIsServedFromWhereItIsStored) {
+  FixtureStore store;
+  store.add_as_is("/index.html", "<!doctype html>")
+      .add_as_is("/short.css", "body{}", 7)  // the table claims a byte more than it holds
+      .add("/font.ttf", "glyphs");
+  const AssetTable table = store.table();
+
+  const auto page = table.stored_as_is("/index.html");
+  ASSERT_TRUE(page.has_value());
+  const std::vector<uint8_t> copy(page->begin(), page->end());
+  EXPECT_EQ(copy, bytes_of("<!doctype html>"));
+  const auto entries = table.entries();  // in key order: "/font.ttf", "/index.html", ...
+  ASSERT_EQ(entries[1].key, "/index.html");
+  EXPECT_EQ(page->data(), entries[1].stored.data());  // no copy
+  EXPECT_TRUE(entries[1].as_is);
+  EXPECT_FALSE(entries[0].as_is);
+  EXPECT_EQ(table.get("/index.html"), bytes_of("<!doctype html>"));
+
+  struct Case {
+    const char* key;
+    bool as_is;
+    bool served;
+  };
+  for (const Case& c : {Case{"/short.css", false, false}, Case{"/font.ttf", false, true},
+                        Case{"/missing", false, false}}) {
+    EXPECT_EQ(table.stored_as_is(c.key).has_value(), c.as_is) << c.key;
+    EXPECT_EQ(table.get(c.key).has_value(), c.served) << c.key;
+  }
+}
+
 TEST(AssetTable, DigestsAreGlobalThenThePagesOwn) {
   FixtureStore store;
   store.add("/index.html", "page").add("/other.html", "other");
@@ -97,7 +127,7 @@ TEST(AssetTable, EntriesListEveryKeyInOrderWithItsStoredBytes) {
   std::vector<std::string> keys;
   for (const auto& entry : table.entries()) {
     keys.push_back(entry.key);
-    EXPECT_EQ(decompress_brotli(entry.compressed, entry.served_size), table.get(entry.key));
+    EXPECT_EQ(decompress_brotli(entry.stored, entry.served_size), table.get(entry.key));
   }
   EXPECT_EQ(keys, (std::vector<std::string>{"/a.js", "/assets/c.js", "/b.css"}));
   EXPECT_EQ(table.size(), 3u);

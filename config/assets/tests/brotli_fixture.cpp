@@ -22,7 +22,14 @@ FixtureStore& FixtureStore::add(std::string key, std::string_view contents) {
 
 FixtureStore& FixtureStore::add_raw(std::string key, std::vector<uint8_t> stored,
                                     size_t served_size) {
-  stored_.push_back(Entry{std::move(key), std::move(stored), served_size});
+  stored_.push_back(Entry{std::move(key), std::move(stored), served_size, false});
+  return *this;
+}
+
+FixtureStore& FixtureStore::add_as_is(std::string key, std::string_view contents,
+                                      std::optional<size_t> served_size) {
+  stored_.push_back(
+      Entry{std::move(key), bytes_of(contents), served_size.value_or(contents.size()), true});
   return *this;
 }
 
@@ -30,7 +37,7 @@ AssetTable FixtureStore::table(std::vector<std::string> global_digests,
                                std::vector<PageDigests> page_digests) const {
   std::vector<StoredAsset> entries;
   for (const auto& entry : stored_) {
-    entries.push_back(StoredAsset{entry.key, entry.stored, entry.served_size});
+    entries.push_back(StoredAsset{entry.key, entry.stored, entry.served_size, entry.as_is});
   }
   return AssetTable(std::move(entries), std::move(global_digests), std::move(page_digests));
 }

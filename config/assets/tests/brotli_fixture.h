@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ class FixtureStore {
   FixtureStore& add(std::string key, std::string_view contents);
   // Stored bytes as they are, e.g. a corrupt stream, with the served size the table claims.
   FixtureStore& add_raw(std::string key, std::vector<uint8_t> stored, size_t served_size = 0);
+  // `contents` stored as is, under a served size of its own size unless one is given.
+  FixtureStore& add_as_is(std::string key, std::string_view contents,
+                          std::optional<size_t> served_size = std::nullopt);
 
   AssetTable table(std::vector<std::string> global_digests = {},
                    std::vector<PageDigests> page_digests = {}) const;
@@ -30,6 +34,7 @@ class FixtureStore {
     std::string key;
     std::vector<uint8_t> stored;
     size_t served_size;
+    bool as_is = false;
   };
   std::deque<Entry> stored_;
 };

@@ -69,15 +69,39 @@ TEST(EmbeddedAssets, ServesTheBuiltBytesWithTheirTypes) {
     ASSERT_TRUE(served.has_value()) << entry.key;
     EXPECT_EQ(served->key, entry.key);
     const auto file = read_bytes(page_build_dir() / entry.key.substr(1));
-    EXPECT_EQ(served->bytes.size(), file.size()) << entry.key;
-    EXPECT_TRUE(served->bytes == file) << entry.key;
-    EXPECT_LT(entry.compressed.size(), file.size()) << entry.key;
+    const std::vector<uint8_t> body(served->body().begin(), served->body().end());
+    EXPECT_TRUE(body == file) << entry.key;
+    if (entry.as_is) {
+      EXPECT_EQ(entry.stored.size(), file.size()) << entry.key;
+    } else {
+      EXPECT_LT(entry.stored.size(), file.size()) << entry.key;
+    }
 
     std::string expected_type = "application/font-sfnt";
     if (entry.key.ends_with(".html")) expected_type = "text/html";
     if (entry.key.ends_with(".js")) expected_type = "text/javascript";
     if (entry.key.ends_with(".css")) expected_type = "text/css";
     EXPECT_EQ(served->content_type, expected_type) << entry.key;
+  }
+}
+
+// The page, its script, its stylesheet and the font it preloads are what the first view waits for:
+// they are stored as they are served, every other file compressed.
+TEST(EmbeddedAssets, StoresTheFirstViewAsItIsServed) {
+  const AssetTable table = embedded_asset_table();
+  const std::string script = script_key(table);
+  std::string style;
+  for (const auto& entry : table.entries()) {
+    if (entry.key.starts_with("/assets/index-") && entry.key.ends_with(".css")) style = entry.key;
+  }
+  ASSERT_FALSE(script.empty());
+  ASSERT_FALSE(style.empty());
+  const std::vector<std::string> first_view = {"/index.html", script, style, "/Galmuri14.ttf"};
+  for (const auto& entry : table.entries()) {
+    const bool in_first_view =
+        std::find(first_view.begin(), first_view.end(), entry.key) != first_view.end();
+    EXPECT_EQ(entry.as_is, in_first_view) << entry.key;
+    EXPECT_EQ(table.stored_as_is(entry.key).has_value(), in_first_view) << entry.key;
   }
 }
 
@@ -99,7 +123,8 @@ TEST(EmbeddedAssets, PolicyAdmitsExactlyTheBuiltScript) {
   ASSERT_FALSE(key.empty());
   const auto script = serve_asset(table, key, "");
   ASSERT_TRUE(script.has_value());
-  const std::string digest = sha256_source(script->bytes);
+  const std::string digest =
+      sha256_source(std::vector<uint8_t>(script->body().begin(), script->body().end()));
 
   EXPECT_EQ(table.digests("/index.html"), std::vector<std::string>{digest});
   const auto page = serve_asset(table, "/", "default-src 'self'");

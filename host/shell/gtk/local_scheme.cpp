@@ -1,5 +1,10 @@
 #include "shell/gtk/local_scheme.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,13 +35,34 @@ GBytesPtr bytes_owning(std::vector<uint8_t> decoded) {
       [](gpointer data) { delete static_cast<std::vector<uint8_t>*>(data); }, owned));
 }
 
+// An entry stored as is goes to WebKit where the program's image holds it. Once WebKit has read
+// it, its whole pages leave this process's memory again, as a file mapped for one answer would:
+// they stay in the page cache and come back from the program's file when read again (the image's
+// read-only pages are never written, so nothing of them is lost).
+GBytesPtr bytes_in_image(std::span<const uint8_t> stored) {
+  auto* range = new std::span<const uint8_t>(stored);
+  return GBytesPtr(g_bytes_new_with_free_func(
+      stored.data(), stored.size(),
+      [](gpointer data) {
+        std::unique_ptr<std::span<const uint8_t>> read(
+            static_cast<std::span<const uint8_t>*>(data));
+        const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<uintptr_t>(read->data());
+        const uintptr_t first = (start + page - 1) & ~(page - 1);
+        const uintptr_t end = (start + read->size()) & ~(page - 1);
+        if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+      },
+      range));
+}
+
 void finish(WebKitURISchemeRequest* request, std::optional<assets::ServedAsset> served) {
   if (!served) {
     GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, kNotFoundBody));
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
-  GBytesPtr body = bytes_owning(std::move(served->bytes));
+  GBytesPtr body = served->stored.empty() ? bytes_owning(std::move(served->bytes))
+                                          : bytes_in_image(served->stored);
   GObjectPtr<GInputStream> stream =
       GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
   GObjectPtr<WebKitURISchemeResponse> response =
@@ -83,10 +109,17 @@ void serve_local_request(WebKitURISchemeRequest* request, gpointer local_site) {
     return;
   }
   if (site.hold && site.hold(request)) return;
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  if (startup_trace::enabled()) startup_trace::mark(std::string("request ") + (path ? path : ""));
+  const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  const char* path = raw_path ? raw_path : "/";
+  if (startup_trace::enabled()) startup_trace::mark(std::string("request ") + path);
+  // The first view's files are stored as they are served: answered at once, with nothing to wait
+  // for on another thread.
+  if (assets::serves_as_stored(site.assets, path)) {
+    finish(request, assets::serve_asset(site.assets, path, site.policy));
+    return;
+  }
   // A font takes milliseconds to decode; the UI thread goes on with the pages' calls meanwhile.
-  auto* work = new ServeWork{site, path ? path : "/", std::nullopt};
+  auto* work = new ServeWork{site, path, std::nullopt};
   GObjectPtr<GTask> task =
       GObjectPtr<GTask>::adopt(g_task_new(request, nullptr, on_decoded, nullptr));
   g_task_set_task_data(task.get(), work,
