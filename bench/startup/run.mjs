@@ -74,11 +74,12 @@ async function measureBaseline(args, namespace = []) {
   return { ...timings, ...memory, trace };
 }
 
-async function startProgram(namespace = []) {
+async function startProgram(namespace = [], binary = undefined) {
   // As the bare windows do, the program says on a pipe when its page has loaded; the control
   // channel is connected only then, so nothing reaches the program while it starts.
   const program = await Program.start({
     launcher: [...namespace, ...launcher],
+    binary,
     env: { XDG_DATA_HOME: freshDataFolder() },
     loads: true,
     connect: false,
@@ -91,8 +92,8 @@ async function startProgram(namespace = []) {
   return { program, started, timings, marks };
 }
 
-async function measureProgram(namespace) {
-  const { program, started, timings, marks } = await startProgram(namespace);
+async function measureProgram(namespace, binary) {
+  const { program, started, timings, marks } = await startProgram(namespace, binary);
   await sleep(settleMs);
   const memory = treeMemory(program.process.pid);
   await program.stop();
@@ -134,6 +135,12 @@ const kinds = {
   empty: () => measureBaseline([]),
   "same-page": () => measureBaseline(["--page", process.env.BENCH_PAGE_DIR], session.launcher),
   pomizell: () => measureProgram(session.launcher),
+  // Another build of the program (main's, say), measured in the same rounds.
+  ...(process.env.BENCH_STARTUP_BEFORE_BINARY
+    ? {
+        before: () => measureProgram(session.launcher, process.env.BENCH_STARTUP_BEFORE_BINARY),
+      }
+    : {}),
 };
 const runs = Object.fromEntries(Object.keys(kinds).map((kind) => [kind, []]));
 try {
@@ -164,16 +171,19 @@ for (const [kind, list] of Object.entries(runs)) {
 }
 for (const kind of ["same-page", "pomizell"])
   console.log(`${kind} fonts in the first view: ${runs[kind][0].fonts.join(", ") || "none"}`);
-const ratio = (field) =>
+const ratio = (field, kind = "pomizell") =>
   (
-    median(runs.pomizell.map((r) => r[field])) / median(runs["same-page"].map((r) => r[field]))
+    median(runs[kind].map((r) => r[field])) / median(runs["same-page"].map((r) => r[field]))
   ).toFixed(2);
-console.log(
-  `pomizell / same-page: DOMContentLoaded ${ratio("domContentLoaded")} x, load ${ratio("load")} x, ` +
-    `fonts ${ratio("fontsReady")} x, PSS ${ratio("pssKiB")} x, distinct ${ratio("distinctKiB")} x`,
-);
+for (const kind of ["pomizell", "before"].filter((k) => runs[k])) {
+  console.log(
+    `${kind} / same-page: DOMContentLoaded ${ratio("domContentLoaded", kind)} x, ` +
+      `load ${ratio("load", kind)} x, fonts ${ratio("fontsReady", kind)} x, ` +
+      `PSS ${ratio("pssKiB", kind)} x, distinct ${ratio("distinctKiB", kind)} x`,
+  );
+}
 
-for (const kind of ["same-page", "pomizell"]) {
+for (const kind of ["same-page", "pomizell", "before"].filter((k) => runs[k])) {
   const traced = runs[kind].map((r) => r.trace).filter(Boolean);
   if (!traced.length) continue;
   console.log(`${kind} start-up trace (ms from exec, medians [min-max]):`);
