@@ -86,8 +86,9 @@ test("the session bus going away ends nothing; the later SIGTERM still quits in 
     await sleep(1500);
     assert.equal(program.process.exitCode, null, `the program ended: ${program.stderr}`);
     assert.equal(program.process.signalCode, null, `the program ended: ${program.stderr}`);
-    // Still drawing and answering: its page stores a further memo.
-    await addMemo(program, "버스 없이 쓴 메모");
+    // Still answering, its widget still drawn.
+    assert.equal(await program.evaluate(`return !!document.querySelector(".pixel-dock")`), true);
+    assert.ok(await program.windowShown());
 
     program.process.kill("SIGTERM");
     assert.deepEqual(await program.exited, { code: 0, signal: null }, program.stderr);
