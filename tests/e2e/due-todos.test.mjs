@@ -4,6 +4,10 @@
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
 
+import { execFile } from "node:child_process";
+import { join } from "node:path";
+import { promisify } from "node:util";
+
 import { Program, findWindow, screenshot, waitFor } from "./harness.mjs";
 
 const todoKey = "pomizell-desktop:todos:v1";
@@ -57,6 +61,8 @@ async function waitUntilAllMarked(program, count) {
 let program;
 after(async () => {
   await program?.stop();
+  // The notification server is the session's, shared with the files that come after this one.
+  await promisify(execFile)("/usr/bin/python3", [join(import.meta.dirname, "clear_notifications.py")]);
 });
 
 test("a backup with 500 overdue to-dos is announced whole and the widget stays drawn", async () => {
