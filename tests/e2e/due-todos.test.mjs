@@ -5,13 +5,13 @@ import assert from "node:assert/strict";
 import { after, test } from "node:test";
 
 import { execFile } from "node:child_process";
-import { join } from "node:path";
 import { promisify } from "node:util";
 
 import { Program, findWindow, screenshot, waitFor } from "./harness.mjs";
 
 const todoKey = "pomizell-desktop:todos:v1";
 const historyKey = "pomizell.alert-history.v1";
+const notificationServer = "org.freedesktop.Notifications";
 
 function overdueTodos(count, prefix) {
   const now = Date.now();
@@ -58,11 +58,32 @@ async function waitUntilAllMarked(program, count) {
   );
 }
 
+// One notification of the test's own, closed at once: it is refused while the server is full.
+async function serverTakesANotification() {
+  const gdbus = (method, ...args) =>
+    promisify(execFile)("/usr/bin/gdbus", [
+      "call",
+      "--session",
+      "--dest",
+      notificationServer,
+      "--object-path",
+      "/org/freedesktop/Notifications",
+      "--method",
+      `${notificationServer}.${method}`,
+      ...args,
+    ]);
+  const { stdout } = await gdbus("Notify", "tests", "0", "", "probe", "", "[]", "{}", "1000");
+  const id = /uint32 (\d+)/.exec(stdout)?.[1];
+  assert.ok(id, `the server's answer names the notification: ${stdout}`);
+  await gdbus("CloseNotification", id);
+}
+
 let program;
+// The harness has asked the program to quit by now: the burst's notifications it still held are
+// closed, and the session's notification server, shared with the files after this one, has room.
 after(async () => {
   await program?.stop();
-  // The notification server is the session's, shared with the files that come after this one.
-  await promisify(execFile)("/usr/bin/python3", [join(import.meta.dirname, "clear_notifications.py")]);
+  await serverTakesANotification();
 });
 
 test("a backup with 500 overdue to-dos is announced whole and the widget stays drawn", async () => {

@@ -206,14 +206,15 @@ class Control {
 }
 
 // Programs still running when a test file ends are stopped, so that a failed test cannot keep
-// its file (and the whole run) waiting. The file ends only once every crash report is written.
+// its file (and the whole run) waiting. This hook runs before the file's own: each program is
+// asked to quit as the desktop asks, so it closes what it holds on the session's services (its
+// desktop notifications on the shared notification server), and is killed if it has not ended in
+// time. The file ends only once every crash report is written.
 const running = new Set();
 const reports = new Set();
+const orderlyQuitLimitMs = 5_000;
 after(async () => {
-  for (const program of running) {
-    program.control.close();
-    program.process.kill("SIGKILL");
-  }
+  await Promise.all([...running].map((program) => program.stopWithin(orderlyQuitLimitMs)));
   await Promise.all(reports);
 });
 
@@ -383,6 +384,16 @@ export class Program {
       this.process.kill("SIGTERM");
     }
     return this.exited;
+  }
+
+  // The orderly quit, or a kill once `limitMs` have passed without an end.
+  async stopWithin(limitMs) {
+    const kill = setTimeout(() => this.process.kill("SIGKILL"), limitMs);
+    try {
+      return await this.stop();
+    } finally {
+      clearTimeout(kill);
+    }
   }
 }
 
