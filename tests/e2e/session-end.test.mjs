@@ -80,6 +80,10 @@ test("the session bus going away ends nothing; the later SIGTERM still quits in 
   try {
     const text = "버스가 사라지기 직전의 메모";
     await addMemo(program, text);
+    // WebKit's network process, which holds web storage, still ends with the bus (its proxy
+    // lookup reads the desktop's settings over a bus connection of its own), losing what it has
+    // not yet written out: the memo is given the time to reach the disk first.
+    await sleep(3000);
     const place = await moveWidget({ x: 240, y: 100 });
     bus.kill("SIGKILL");
     await busEnded;

@@ -47,7 +47,7 @@ class RecordingResponder : public shell::Responder {
 class InvokeDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app.state().manage(std::make_shared<layout::WindowLayoutIo>(), "WindowLayoutIo");
+    app.state().manage(layout_io, "WindowLayoutIo");
     auto http = relay::HttpState::create();
     ASSERT_TRUE(http);
     app.state().manage(std::make_shared<relay::HttpState>(std::move(*http)), "HttpState");
@@ -57,6 +57,11 @@ class InvokeDispatchTest : public ::testing::Test {
     shell::WindowOptions sticky;
     sticky.label = "sticky-a1";
     sticky_window = app.add_window(sticky);
+  }
+
+  // A close is answered before its save is written: the writer is done with the app before it goes.
+  void TearDown() override {
+    ASSERT_TRUE(layout_io->writes().wait_until_idle(std::chrono::seconds(10)));
   }
 
   // Dispatches on the UI thread, as the shell does; answers the responder and whether it handled.
@@ -70,6 +75,7 @@ class InvokeDispatchTest : public ::testing::Test {
   }
 
   shell::FakeApp app;
+  std::shared_ptr<layout::WindowLayoutIo> layout_io = std::make_shared<layout::WindowLayoutIo>();
   TaskPools pools;
   shell::WindowPtr main_window;
   shell::WindowPtr sticky_window;
