@@ -39,7 +39,7 @@ class GtkShellApp final : public App, public AppBuilder {
   void on_window_event(WindowEventHook hook) override { window_event_ = std::move(hook); }
   void on_page_calls(PageCallsHook hook) override { page_calls_hooks_.push_back(std::move(hook)); }
   void on_quit(QuitHook hook) override {
-    loop_ended_.push_back([this, hook = std::move(hook)] { hook(*this); });
+    loop_ended_.emplace_back([this, hook = std::move(hook)] { hook(*this); });
   }
   Result<int> run(config::AppContext context) override;
   // Runs once on the UI thread after the setup hook, before the event loop (test builds only).

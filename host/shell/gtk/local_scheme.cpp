@@ -50,7 +50,9 @@ GBytesPtr bytes_in_image(std::span<const uint8_t> stored) {
         const auto start = reinterpret_cast<uintptr_t>(read->data());
         const uintptr_t first = (start + page - 1) & ~(page - 1);
         const uintptr_t end = (start + read->size()) & ~(page - 1);
-        if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+        // The page-aligned start as a pointer into the entry itself, not one made from a number.
+        auto* const first_page = const_cast<uint8_t*>(read->data()) + (first - start);
+        if (end > first) madvise(first_page, end - first, MADV_DONTNEED);
       },
       range));
 }
