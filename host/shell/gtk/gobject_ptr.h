@@ -1,6 +1,7 @@
 // Owning handles for GObjects and other GLib-allocated values.
 #pragma once
 
+#include <gio/gio.h>
 #include <glib-object.h>
 
 #include <memory>
@@ -74,5 +75,10 @@ struct GVariantIterDeleter {
   void operator()(GVariantIter* iter) const { g_variant_iter_free(iter); }
 };
 using GVariantIterPtr = std::unique_ptr<GVariantIter, GVariantIterDeleter>;
+
+struct GDBusNodeInfoDeleter {
+  void operator()(GDBusNodeInfo* info) const { g_dbus_node_info_unref(info); }
+};
+using GDBusNodeInfoPtr = std::unique_ptr<GDBusNodeInfo, GDBusNodeInfoDeleter>;
 
 }  // namespace pomizell::shell::gtk

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/session_bus.h"
 
@@ -31,10 +32,6 @@ constexpr int kHandoverTimeoutMs = 1500;
 // The owner may end while a start asks it: then the name is claimed again.
 constexpr int kClaimAttempts = 3;
 
-struct NodeInfoDeleter {
-  void operator()(GDBusNodeInfo* info) const { g_dbus_node_info_unref(info); }
-};
-
 // The object path GApplication derives from an application identifier.
 std::string object_path(const std::string& application_identifier) {
   std::string path = "/";
@@ -54,8 +51,7 @@ class BusInstanceClaim final : public InstanceClaim {
   BusInstanceClaim& operator=(const BusInstanceClaim&) = delete;
 
   bool export_at(const std::string& path) {
-    std::unique_ptr<GDBusNodeInfo, NodeInfoDeleter> node(
-        g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
+    GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
     if (!node) return false;
     static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
     object_ = g_dbus_connection_register_object(

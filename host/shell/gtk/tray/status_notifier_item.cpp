@@ -98,10 +98,6 @@ constexpr char kIntrospection[] = R"xml(
   </interface>
 </node>)xml";
 
-struct NodeInfoDeleter {
-  void operator()(GDBusNodeInfo* info) const { g_dbus_node_info_unref(info); }
-};
-
 GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
 
 GVariant* byte_array(const std::vector<uint8_t>& bytes) {
@@ -154,8 +150,7 @@ StatusNotifierItem::~StatusNotifierItem() {
 Status StatusNotifierItem::export_objects() {
   bus_ = session_bus();
   if (!bus_) return fail("세션 버스에 연결하지 못했어요.");
-  std::unique_ptr<GDBusNodeInfo, NodeInfoDeleter> node(
-      g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
+  GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
   if (!node) return fail("알림 영역 아이콘을 내보내지 못했어요.");
 
   static const GDBusInterfaceVTable item_vtable = {on_item_call, on_item_property, nullptr, {}};
