@@ -5,6 +5,7 @@
 #include "common/private_folder.h"
 #include "common/startup_trace.h"
 #include "config/shell_origins.h"
+#include "shell/gtk/desktop_proxy.h"
 #include "shell/gtk/download_handler.h"
 #include "shell/gtk/facilities.h"
 #include "shell/gtk/gtk_backend.h"
@@ -116,6 +117,7 @@ Status GtkShellApp::start(config::AppContext context) {
   GObjectPtr<WebKitWebsiteDataManager> data_manager =
       GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
           "base-data-directory", storage.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  hand_desktop_proxy_to(data_manager.get());
   web_context_ = GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(data_manager.get()));
   register_local_scheme();
