@@ -1,8 +1,8 @@
 // The desktop ending the program: SIGTERM, SIGINT and SIGHUP take the tray's quit path, and the
-// session bus going away ends nothing. A memo just saved and a window just moved (well within its
-// quiet interval) are on disk at the next start.
+// session bus going away ends nothing, WebKit's processes included. A memo just saved and a window
+// just moved (well within its quiet interval) are on disk at the next start.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 
@@ -33,19 +33,17 @@ async function moveWidget(to) {
   return { x: place.x, y: place.y };
 }
 
-// The next start finds the memo and puts the widget where it was moved.
-async function assertKeptAtNextStart(text, place) {
+// The next start finds the memos and puts the widget where it was moved.
+async function assertKeptAtNextStart(texts, place, options) {
   assert.deepEqual(
     { x: storedMain().x, y: storedMain().y },
     place,
     "the layout file after the end",
   );
-  const next = await startWidget();
+  const next = await startWidget(options);
   try {
-    assert.ok(
-      (await storedMemos(next)).some((memo) => memo.text === text),
-      "the memo",
-    );
+    const stored = (await storedMemos(next)).map((memo) => memo.text);
+    for (const text of texts) assert.ok(stored.includes(text), `the memo "${text}" in ${stored}`);
     const shown = await geometry(await findWindow("포미젤"));
     assert.deepEqual({ x: shown.x, y: shown.y }, place);
   } finally {
@@ -69,36 +67,76 @@ for (const [signal, to] of [
       new Promise((resolve) => setTimeout(() => resolve("still running"), 10000)),
     ]);
     assert.deepEqual(exit, { code: 0, signal: null }, program.stderr);
-    await assertKeptAtNextStart(text, place);
+    await assertKeptAtNextStart([text], place);
   });
 }
 
-test("the session bus going away ends nothing; the later SIGTERM still quits in order", async () => {
-  const { bus, env } = await startPrivateBus();
-  const busEnded = new Promise((resolve) => bus.once("exit", resolve));
-  const program = await startWidget({ env });
-  try {
-    const text = "버스가 사라지기 직전의 메모";
-    await addMemo(program, text);
-    // WebKit's network process, which holds web storage, still ends with the bus (its proxy
-    // lookup reads the desktop's settings over a bus connection of its own), losing what it has
-    // not yet written out: the memo is given the time to reach the disk first.
-    await sleep(3000);
-    const place = await moveWidget({ x: 240, y: 100 });
-    bus.kill("SIGKILL");
-    await busEnded;
-    await sleep(1500);
-    assert.equal(program.process.exitCode, null, `the program ended: ${program.stderr}`);
-    assert.equal(program.process.signalCode, null, `the program ended: ${program.stderr}`);
-    // Still answering, its widget still drawn.
-    assert.equal(await program.evaluate(`return !!document.querySelector(".pixel-dock")`), true);
-    assert.ok(await program.windowShown());
-
-    program.process.kill("SIGTERM");
-    assert.deepEqual(await program.exited, { code: 0, signal: null }, program.stderr);
-    await assertKeptAtNextStart(text, place);
-  } finally {
-    await program.stop();
-    bus.kill();
+// WebKit's network processes of the program: they hold its web storage.
+function networkProcesses(program) {
+  const children = [];
+  for (const name of readdirSync("/proc").filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      if (Number(fields[1]) === program.process.pid && comm.startsWith("WebKitNetwork"))
+        children.push(Number(name));
+    } catch {}
   }
-});
+  return children;
+}
+
+async function reloadPage(program) {
+  await program.evaluate(`window.__reloading = true; location.reload(); return true;`);
+  await waitFor(() => program.evaluate("return !window.__reloading").catch(() => false), {
+    what: "the page to reload",
+  });
+  await program.waitForWidget();
+}
+
+// On a GNOME desktop the host reads the desktop's proxy setting from the GNOME settings itself.
+for (const [desktop, desktopEnv, to] of [
+  ["a plain desktop", {}, { x: 240, y: 100 }],
+  ["a GNOME desktop", { XDG_CURRENT_DESKTOP: "GNOME" }, { x: 280, y: 120 }],
+]) {
+  test(`on ${desktop}, the session bus going away ends nothing, WebKit's network process included: memos written before and after it are kept`, async () => {
+    const { bus, env } = await startPrivateBus();
+    const busEnded = new Promise((resolve) => bus.once("exit", resolve));
+    const program = await startWidget({ env: { ...env, ...desktopEnv } });
+    let nextBus;
+    try {
+      const before = `${desktop}: 버스가 사라지기 직전의 메모`;
+      await addMemo(program, before);
+      const network = networkProcesses(program);
+      assert.equal(network.length, 1, "one network process before the bus goes");
+      const place = await moveWidget(to);
+      bus.kill("SIGKILL");
+      await busEnded;
+      await sleep(1500);
+      assert.equal(program.process.exitCode, null, `the program ended: ${program.stderr}`);
+      assert.equal(program.process.signalCode, null, `the program ended: ${program.stderr}`);
+
+      // The page, loaded again, reads its memos back from web storage; one written now is kept too.
+      await reloadPage(program);
+      assert.ok(
+        (await storedMemos(program)).some((memo) => memo.text === before),
+        "the memo written before the bus went, read back after it",
+      );
+      const after = `${desktop}: 버스가 사라진 뒤에 쓴 메모`;
+      await addMemo(program, after);
+      assert.ok(await program.windowShown());
+      assert.deepEqual(networkProcesses(program), network, "WebKit's network process still runs");
+
+      program.process.kill("SIGTERM");
+      assert.deepEqual(await program.exited, { code: 0, signal: null }, program.stderr);
+      nextBus = await startPrivateBus();
+      await assertKeptAtNextStart([before, after], place, {
+        env: { ...nextBus.env, ...desktopEnv },
+      });
+    } finally {
+      await program.stop();
+      bus.kill();
+      nextBus?.bus.kill();
+    }
+  });
+}
