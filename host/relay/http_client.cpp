@@ -201,6 +201,7 @@ void HttpState::Client::start(ClientRequest request, Deadline deadline, Transfer
     return done({});
   }
   transfer->done = std::move(done);
+  bool wake_driver = false;
   {
     std::unique_lock lock(queue_mutex_);
     if (stopping_) {
@@ -209,10 +210,11 @@ void HttpState::Client::start(ClientRequest request, Deadline deadline, Transfer
     }
     queued_.push_back(std::move(transfer));
     relay_needed_ = true;
+    wake_driver = driving_;
   }
   relay_wanted_.notify_one();
   // A thread driving the transfers now takes this one in at once instead of after its wait.
-  curl_multi_wakeup(multi_.get());
+  if (wake_driver) curl_multi_wakeup(multi_.get());
 }
 
 TransferResult HttpState::Client::send(ClientRequest request, Deadline deadline) {
@@ -235,10 +237,7 @@ TransferResult HttpState::Client::drive_own(ClientRequest request, Deadline dead
   std::optional<TransferResult> own;
   auto transfer = std::make_unique<Transfer>(std::move(request), deadline);
   transfer->done = [&own](TransferResult result) { own = std::move(result); };
-  {
-    std::lock_guard lock(queue_mutex_);
-    if (stopping_) return {std::nullopt, TransferFailure::kStopped};
-  }
+  if (!begin_driving()) return {std::nullopt, TransferFailure::kStopped};
   admit(std::move(transfer));
   while (!own) {
     if (!drive_once()) {
@@ -247,26 +246,39 @@ TransferResult HttpState::Client::drive_own(ClientRequest request, Deadline dead
     }
     if (!own) wait_for_work();
   }
-  if (transfers_left()) call_relay_thread();
+  hand_over();
   return std::move(*own);
 }
 
-void HttpState::Client::call_relay_thread() {
+bool HttpState::Client::begin_driving() {
+  std::lock_guard lock(queue_mutex_);
+  driving_ = true;
+  return !stopping_;
+}
+
+bool HttpState::Client::go_on_driving() {
+  std::lock_guard lock(queue_mutex_);
+  if (!running_.empty() || !queued_.empty()) return true;
+  driving_ = false;
+  return false;
+}
+
+void HttpState::Client::hand_over() {
   {
     std::lock_guard lock(queue_mutex_);
+    driving_ = false;
+    if (running_.empty() && queued_.empty()) return;
     relay_needed_ = true;
   }
   relay_wanted_.notify_one();
 }
 
-bool HttpState::Client::transfers_left() {
-  if (!running_.empty()) return true;
-  std::lock_guard lock(queue_mutex_);
-  return !queued_.empty();
-}
-
 void HttpState::Client::admit(std::unique_ptr<Transfer> transfer) {
-  running_.reserve(running_.size() + 1);
+  try {
+    running_.reserve(running_.size() + 1);
+  } catch (const std::exception&) {
+    return transfer->done({});
+  }
   transfer->easy = acquire();
   if (!transfer->easy || !configure_request(*transfer) ||
       curl_multi_add_handle(multi_.get(), transfer->easy.get()) != CURLM_OK) {
@@ -356,14 +368,13 @@ void HttpState::Client::run() {
       relay_needed_ = false;
     }
     std::lock_guard drive(drive_mutex_);
-    for (;;) {
-      if (!drive_once()) {
-        end_all(TransferFailure::kStopped);
-        return;
-      }
-      if (!transfers_left()) break;
+    bool stopping = !begin_driving();
+    while (!stopping) {
+      stopping = !drive_once();
+      if (stopping || !go_on_driving()) break;
       wait_for_work();
     }
+    if (stopping) return end_all(TransferFailure::kStopped);
   }
 }
 

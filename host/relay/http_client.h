@@ -103,11 +103,14 @@ class HttpState::Client {
   void end_all(TransferFailure failure);
 
   void run();
-  // Asks the relay thread to drive: a call was queued, or a caller stopped driving before the
-  // transfers it drove had all ended.
-  void call_relay_thread();
-  bool transfers_left();
+  // The caller of send() holding drive_mutex_: drives until its own transfer has ended.
   TransferResult drive_own(ClientRequest request, Deadline deadline);
+  // Marks this thread as driving; false once the client is stopping.
+  bool begin_driving();
+  // Whether transfers are left to drive; when none is, the thread stops driving.
+  bool go_on_driving();
+  // A caller stops driving and asks the relay thread for the transfers left, if any.
+  void hand_over();
 
   HttpStateOptions options_;
   CurlShare share_;
@@ -121,6 +124,8 @@ class HttpState::Client {
   std::vector<std::unique_ptr<Transfer>> queued_;
   bool stopping_ = false;
   bool relay_needed_ = false;
+  // A thread holds drive_mutex_ and may be waiting in curl_multi_poll for its transfers.
+  bool driving_ = false;
   // Held by the thread that drives the transfers; it owns what follows and every libcurl handle.
   std::mutex drive_mutex_;
   // Handles go before the multi handle and the share they were used with.
