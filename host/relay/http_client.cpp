@@ -190,7 +190,12 @@ CurlEasy HttpState::Client::acquire() {
 void HttpState::Client::release(CurlEasy easy) {
   constexpr size_t kMaxIdleHandles = 32;
   curl_easy_setopt(easy.get(), CURLOPT_PRIVATE, nullptr);
-  if (idle_.size() < kMaxIdleHandles) idle_.push_back(std::move(easy));
+  if (idle_.size() >= kMaxIdleHandles) return;
+  try {
+    idle_.push_back(std::move(easy));
+  } catch (const std::exception&) {
+    // The handle goes; its transfer is answered all the same.
+  }
 }
 
 void HttpState::Client::start(ClientRequest request, Deadline deadline, TransferDone done) {
