@@ -4,7 +4,8 @@
 // One thread at a time drives the multi handle, under drive_mutex_: the relay thread, or a caller
 // of send() that found nobody driving and performs on its own thread, with no thread hop. Every
 // libcurl handle is only touched by the driving thread, so the share needs no locks of its own.
-// start() and send() may be called from any thread, but not from a `done` callback.
+// start() and send() may be called from any thread; send() not from a `done` callback, which runs
+// with drive_mutex_ held.
 #pragma once
 
 #include <curl/curl.h>

@@ -42,7 +42,8 @@ void start_http_request(HttpState& state, const HttpRequest& request,
                         std::function<void(HttpAnswer)> done);
 
 // The same request, waiting for the answer; when no other thread drives the client's transfers the
-// caller performs it on its own thread, with no hop to the relay thread and back.
+// caller performs it on its own thread, with no hop to the relay thread and back. Not from the
+// `done` of a started request.
 HttpAnswer http_request(HttpState& state, const HttpRequest& request);
 
 }  // namespace pomizell::relay
