@@ -132,7 +132,12 @@ class Parser {
     return p_ < static_cast<long>(input_.size()) ? std::string_view(input_).substr(p_)
                                                  : std::string_view();
   }
-  bool special() const { return is_special_scheme(url_.scheme_); }
+  // Asked for nearly every byte, so it is kept rather than looked up each time.
+  bool special() const { return special_; }
+  void set_scheme(std::string scheme) {
+    url_.scheme_ = std::move(scheme);
+    special_ = is_special_scheme(url_.scheme_);
+  }
   bool is_path_end(int ch) const {
     return ch == kEof || ch == '/' || ch == '?' || ch == '#' || (special() && ch == '\\');
   }
@@ -186,7 +191,7 @@ class Parser {
              ch == '+' || ch == '-' || ch == '.')) {
           buffer_.push_back(ascii_lower(static_cast<char>(ch)));
         } else if (ch == ':') {
-          url_.scheme_ = std::move(buffer_);
+          set_scheme(std::move(buffer_));
           buffer_.clear();
           if (url_.scheme_ == "file") {
             state_ = State::kFile;
@@ -211,7 +216,7 @@ class Parser {
       case State::kNoScheme:
         if (!base_ || (base_->has_opaque_path() && ch != '#')) return false;
         if (base_->has_opaque_path() && ch == '#') {
-          url_.scheme_ = base_->scheme_;
+          set_scheme(base_->scheme_);
           url_.opaque_path_ = base_->opaque_path_;
           url_.query_ = base_->query_;
           url_.fragment_ = std::string();
@@ -245,7 +250,7 @@ class Parser {
         return true;
 
       case State::kRelative:
-        url_.scheme_ = base_->scheme_;
+        set_scheme(base_->scheme_);
         if (ch == '/' || (special() && ch == '\\')) {
           state_ = State::kRelativeSlash;
           return true;
@@ -441,7 +446,7 @@ class Parser {
   }
 
   void file_step(int ch) {
-    url_.scheme_ = "file";
+    set_scheme("file");
     set_empty_host();
     if (ch == '/' || ch == '\\') {
       state_ = State::kFileSlash;
@@ -544,6 +549,7 @@ class Parser {
   State state_ = State::kSchemeStart;
   std::string buffer_;
   long p_ = 0;
+  bool special_ = false;
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;
   bool password_token_seen_ = false;

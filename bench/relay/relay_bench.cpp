@@ -1,6 +1,8 @@
 // Relay benchmark: the round trip of http_request against the fake game server on loopback, side
-// by side with a plain libcurl request of the same URL on one reused handle, in the same run.
-// Then concurrent relay calls, counting the connections the server saw. run.sh starts the server.
+// by side with a plain libcurl request of the same URL on one reused handle, in the same run. Then
+// the same for a started call (start_http_request, as the page's calls go: the relay thread
+// answers it). Then concurrent relay calls, counting the connections the server saw. run.sh starts
+// the server.
 //
 //   bench_relay --port N --ca ca.pem [--rounds 300] [--threads 8] [--calls 25]
 #include <curl/curl.h>
@@ -142,6 +144,18 @@ bool relay_call(HttpState& state, const std::string& url) {
   return http_request(state, HttpRequest{"GET", url, std::nullopt}).ok();
 }
 
+// A started call, its answer waited for here.
+bool started_call(HttpState& state, const std::string& url) {
+  std::promise<bool> answer;
+  std::future<bool> answered = answer.get_future();
+  pomizell::relay::start_http_request(
+      state, HttpRequest{"GET", url, std::nullopt},
+      [&answer](pomizell::relay::HttpAnswer result) { answer.set_value(result.ok()); });
+  return answered.get();
+}
+
+using RelayCall = bool (*)(HttpState&, const std::string&);
+
 // The number of distinct client ports in the server's log since its last reset.
 int connections_seen(PlainClient& control) {
   std::string log_text;
@@ -166,12 +180,12 @@ struct Sequential {
 
 // Alternates which side goes first, so drift of the machine falls on both alike.
 Sequential measure_sequential(HttpState& state, PlainClient& plain, const std::string& url,
-                              int rounds) {
+                              int rounds, RelayCall call = relay_call) {
   Sequential result;
   std::string body;
   const auto time_relay = [&] {
     const Clock::time_point start = Clock::now();
-    if (!relay_call(state, url)) ++result.failures;
+    if (!call(state, url)) ++result.failures;
     result.relay.push_back(micros_since(start));
   };
   const auto time_plain = [&] {
@@ -244,6 +258,7 @@ int main(int argc, char** argv) {
   }
 
   const Sequential sequential = measure_sequential(*state, plain, url, options.rounds);
+  const Sequential started = measure_sequential(*state, plain, url, options.rounds, started_call);
   const int sequential_connections = connections_seen(control);
   const double relay_median = percentile(sequential.relay, 0.5);
   const double plain_median = percentile(sequential.plain, 0.5);
@@ -255,6 +270,15 @@ int main(int argc, char** argv) {
               percentile(sequential.plain, 0.9));
   std::printf("ratio relay/plain at the median: %.3f (target under 1.1), relay overhead %.0f us\n",
               relay_median / plain_median, relay_median - plain_median);
+  const double started_median = percentile(started.relay, 0.5);
+  const double started_plain_median = percentile(started.plain, 0.5);
+  std::printf("then start_http_request, %d rounds each, alternating\n", options.rounds);
+  std::printf("%-24s %10.0f %10.0f\n", "start_http_request", started_median,
+              percentile(started.relay, 0.9));
+  std::printf("%-24s %10.0f %10.0f\n", "libcurl, reused handle", started_plain_median,
+              percentile(started.plain, 0.9));
+  std::printf("ratio started/plain at the median: %.3f, relay overhead %.0f us\n",
+              started_median / started_plain_median, started_median - started_plain_median);
   std::printf("server connections during the sequential rounds: %d (1 relay + 1 plain expected)\n",
               sequential_connections);
 
@@ -264,7 +288,7 @@ int main(int argc, char** argv) {
   std::printf("concurrent: %d threads x %d relay calls in %.2f s, %d server connections\n",
               options.threads, options.calls, concurrent.seconds, concurrent_connections);
 
-  const int failures = sequential.failures + concurrent.failures;
+  const int failures = sequential.failures + started.failures + concurrent.failures;
   if (failures > 0) std::printf("failed requests: %d\n", failures);
   curl_global_cleanup();
   return failures == 0 ? 0 : 1;

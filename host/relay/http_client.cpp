@@ -87,8 +87,9 @@ std::unique_ptr<HttpState::Client> HttpState::Client::create(HttpStateOptions op
   client->share_.reset(curl_share_init());
   client->multi_.reset(curl_multi_init());
   if (!client->share_ || !client->multi_) return nullptr;
-  // Every handle that uses the share runs on the relay thread alone, so it needs no locks. It
-  // holds what handles of one multi handle would not share otherwise: the cookies and the TLS
+  // Every handle that uses the share runs on the one thread that holds drive_mutex_, so the share
+  // needs no locks (libcurl does not support sharing cookies between threads that run at once).
+  // It holds what handles of one multi handle would not share otherwise: the cookies and the TLS
   // sessions. Connections and DNS answers stay in the multi handle's own caches.
   bool ok = true;
   for (curl_lock_data data : {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_SSL_SESSION}) {
@@ -120,6 +121,8 @@ void HttpState::Client::stop() {
     std::lock_guard lock(queue_mutex_);
     stopping_ = true;
   }
+  relay_wanted_.notify_all();
+  // A thread driving the transfers wakes from its wait, answers every transfer and lets go.
   if (multi_) curl_multi_wakeup(multi_.get());
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
@@ -187,7 +190,12 @@ CurlEasy HttpState::Client::acquire() {
 void HttpState::Client::release(CurlEasy easy) {
   constexpr size_t kMaxIdleHandles = 32;
   curl_easy_setopt(easy.get(), CURLOPT_PRIVATE, nullptr);
-  if (idle_.size() < kMaxIdleHandles) idle_.push_back(std::move(easy));
+  if (idle_.size() >= kMaxIdleHandles) return;
+  try {
+    idle_.push_back(std::move(easy));
+  } catch (const std::exception&) {
+    // The handle goes; its transfer is answered all the same.
+  }
 }
 
 void HttpState::Client::start(ClientRequest request, Deadline deadline, TransferDone done) {
@@ -198,6 +206,7 @@ void HttpState::Client::start(ClientRequest request, Deadline deadline, Transfer
     return done({});
   }
   transfer->done = std::move(done);
+  bool wake_driver = false;
   {
     std::unique_lock lock(queue_mutex_);
     if (stopping_) {
@@ -205,16 +214,82 @@ void HttpState::Client::start(ClientRequest request, Deadline deadline, Transfer
       return transfer->done({std::nullopt, TransferFailure::kStopped});
     }
     queued_.push_back(std::move(transfer));
+    relay_needed_ = true;
+    wake_driver = driving_;
   }
-  curl_multi_wakeup(multi_.get());
+  relay_wanted_.notify_one();
+  // A thread driving the transfers now takes this one in at once instead of after its wait.
+  if (wake_driver) curl_multi_wakeup(multi_.get());
 }
 
-TransferResult HttpState::Client::send(const ClientRequest& request, Deadline deadline) {
+TransferResult HttpState::Client::send(ClientRequest request, Deadline deadline) {
+  std::unique_lock drive(drive_mutex_, std::try_to_lock);
+  if (drive.owns_lock()) {
+    try {
+      return drive_own(std::move(request), deadline);
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
   std::promise<TransferResult> answer;
   std::future<TransferResult> answered = answer.get_future();
-  start(request, deadline,
+  start(std::move(request), deadline,
         [&answer](TransferResult result) { answer.set_value(std::move(result)); });
   return answered.get();
+}
+
+TransferResult HttpState::Client::drive_own(ClientRequest request, Deadline deadline) {
+  std::optional<TransferResult> own;
+  auto transfer = std::make_unique<Transfer>(std::move(request), deadline);
+  transfer->done = [&own](TransferResult result) { own = std::move(result); };
+  if (!begin_driving()) return {std::nullopt, TransferFailure::kStopped};
+  admit(std::move(transfer));
+  while (!own) {
+    if (!drive_once()) {
+      end_all(TransferFailure::kStopped);
+      break;
+    }
+    if (!own) wait_for_work();
+  }
+  hand_over();
+  return std::move(*own);
+}
+
+bool HttpState::Client::begin_driving() {
+  std::lock_guard lock(queue_mutex_);
+  driving_ = true;
+  return !stopping_;
+}
+
+bool HttpState::Client::go_on_driving() {
+  std::lock_guard lock(queue_mutex_);
+  if (!running_.empty() || !queued_.empty()) return true;
+  driving_ = false;
+  return false;
+}
+
+void HttpState::Client::hand_over() {
+  {
+    std::lock_guard lock(queue_mutex_);
+    driving_ = false;
+    if (running_.empty() && queued_.empty()) return;
+    relay_needed_ = true;
+  }
+  relay_wanted_.notify_one();
+}
+
+void HttpState::Client::admit(std::unique_ptr<Transfer> transfer) {
+  try {
+    running_.reserve(running_.size() + 1);
+  } catch (const std::exception&) {
+    return transfer->done({});
+  }
+  transfer->easy = acquire();
+  if (!transfer->easy || !configure_request(*transfer) ||
+      curl_multi_add_handle(multi_.get(), transfer->easy.get()) != CURLM_OK) {
+    return transfer->done({});
+  }
+  running_.push_back(std::move(transfer));
 }
 
 void HttpState::Client::admit_queued() {
@@ -223,15 +298,27 @@ void HttpState::Client::admit_queued() {
     std::lock_guard lock(queue_mutex_);
     admitted.swap(queued_);
   }
-  for (auto& transfer : admitted) {
-    transfer->easy = acquire();
-    if (!transfer->easy || !configure_request(*transfer) ||
-        curl_multi_add_handle(multi_.get(), transfer->easy.get()) != CURLM_OK) {
-      transfer->done({});
-      continue;
-    }
-    running_.push_back(std::move(transfer));
+  for (auto& transfer : admitted) admit(std::move(transfer));
+}
+
+bool HttpState::Client::drive_once() {
+  {
+    std::lock_guard lock(queue_mutex_);
+    if (stopping_) return false;
   }
+  admit_queued();
+  int running = 0;
+  curl_multi_perform(multi_.get(), &running);
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    try {
+      finish(message->easy_handle, message->data.result);
+    } catch (const std::exception&) {
+      // The answer could not be made; the caller's own guard answers for it.
+    }
+  }
+  return true;
 }
 
 void HttpState::Client::finish(CURL* easy, CURLcode code) {
@@ -268,40 +355,36 @@ void HttpState::Client::end_all(TransferFailure failure) {
     queued_.clear();
   }
   for (auto& transfer : running_) {
-    curl_multi_remove_handle(multi_.get(), transfer->easy.get());
+    if (transfer->easy) curl_multi_remove_handle(multi_.get(), transfer->easy.get());
     transfer->done({std::nullopt, failure});
   }
   running_.clear();
   idle_.clear();
 }
 
+// Sleeps until a call or the stop asks for the relay thread, then drives the transfers until none
+// is left. An idle relay does not wake at all, and while a caller drives, the thread stays asleep.
 void HttpState::Client::run() {
   name_current_thread("pomizell-relay");
   for (;;) {
     {
-      std::lock_guard lock(queue_mutex_);
-      if (stopping_) break;
+      std::unique_lock lock(queue_mutex_);
+      relay_wanted_.wait(lock, [this] { return stopping_ || relay_needed_; });
+      relay_needed_ = false;
     }
-    admit_queued();
-    int running = 0;
-    curl_multi_perform(multi_.get(), &running);
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      try {
-        finish(message->easy_handle, message->data.result);
-      } catch (const std::exception&) {
-        // The answer could not be made; the caller's own guard answers for it.
-      }
+    std::lock_guard drive(drive_mutex_);
+    bool stopping = !begin_driving();
+    while (!stopping) {
+      stopping = !drive_once();
+      if (stopping || !go_on_driving()) break;
+      wait_for_work();
     }
-    wait_for_work();
+    if (stopping) return end_all(TransferFailure::kStopped);
   }
-  end_all(TransferFailure::kStopped);
 }
 
 // Sleeps until libcurl has something to do (a socket of a transfer, or its own next timeout, the
-// deadlines included) or a new call or the stop wakes the thread (curl_multi_wakeup). With no
-// transfer running there is no timeout, and an idle relay does not wake at all.
+// deadlines included) or a new call or the stop wakes the driving thread (curl_multi_wakeup).
 void HttpState::Client::wait_for_work() {
   long timeout_ms = -1;
   if (curl_multi_timeout(multi_.get(), &timeout_ms) != CURLM_OK) timeout_ms = 1000;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <exception>
-#include <future>
 
 #include "relay/http_client.h"
 #include "relay/server_allowlist.h"
@@ -68,38 +67,64 @@ Result<std::string> check_response_url(const std::string& response_url, std::str
   return checked->href();
 }
 
+namespace {
+
+// A request that passed the checks before sending: what the client sends, and what the answer is
+// judged with.
+struct CheckedRequest {
+  ClientRequest client_request;
+  std::string sent_url;
+};
+
+// Steps 1 to 3 and the request the client sends: the parsed URL is written once and goes along.
+Result<CheckedRequest> check_request(const HttpRequest& request) {
+  Result<url::Url> url = validate_server_url(request.url);
+  if (!url) return url.failure();
+  std::optional<HttpMethod> method = HttpMethod::parse(request.method);
+  if (!method) return fail(std::string(kUnsupportedMethodText));
+  if (!is_allowed_api_method(*url, *method)) return fail(std::string(kMethodNotAllowedText));
+  std::string sent_url = url->href();
+  CheckedRequest checked{{std::move(*method), sent_url, std::nullopt}, sent_url};
+  if (request.body) checked.client_request.json_body = compact_sorted_json(*request.body);
+  return checked;
+}
+
+Deadline deadline_from_now() {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
+}
+
+HttpAnswer guarded_answer_of(const HttpMethod& method, std::string sent_url,
+                             TransferResult transfer) {
+  try {
+    return answer_of(method, std::move(sent_url), std::move(transfer));
+  } catch (const std::exception&) {
+    // For example a body too large to copy.
+    return fail(std::string(kReadFailedText));
+  }
+}
+
+}  // namespace
+
 void start_http_request(HttpState& state, const HttpRequest& request,
                         std::function<void(HttpAnswer)> done) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
-  Result<url::Url> url = validate_server_url(request.url);
-  if (!url) return done(url.failure());
-  const std::optional<HttpMethod> method = HttpMethod::parse(request.method);
-  if (!method) return done(fail(std::string(kUnsupportedMethodText)));
-  if (!is_allowed_api_method(*url, *method)) return done(fail(std::string(kMethodNotAllowedText)));
-
-  std::string sent_url = url->href();
-  ClientRequest client_request{*method, sent_url, std::nullopt};
-  if (request.body) client_request.json_body = compact_sorted_json(*request.body);
-  state.client().start(std::move(client_request), deadline,
-                       [method = *method, sent_url = std::move(sent_url),
+  const Deadline deadline = deadline_from_now();
+  Result<CheckedRequest> checked = check_request(request);
+  if (!checked) return done(checked.failure());
+  HttpMethod method = checked->client_request.method;
+  state.client().start(std::move(checked->client_request), deadline,
+                       [method = std::move(method), sent_url = std::move(checked->sent_url),
                         done = std::move(done)](TransferResult transfer) mutable {
-                         HttpAnswer answer = fail(std::string(kReadFailedText));
-                         try {
-                           answer = answer_of(method, std::move(sent_url), std::move(transfer));
-                         } catch (const std::exception&) {
-                           // For example a body too large to copy: the text stands.
-                         }
-                         done(std::move(answer));
+                         done(guarded_answer_of(method, std::move(sent_url), std::move(transfer)));
                        });
 }
 
 HttpAnswer http_request(HttpState& state, const HttpRequest& request) {
-  std::promise<HttpAnswer> answer;
-  std::future<HttpAnswer> answered = answer.get_future();
-  start_http_request(state, request,
-                     [&answer](HttpAnswer result) { answer.set_value(std::move(result)); });
-  return answered.get();
+  const Deadline deadline = deadline_from_now();
+  Result<CheckedRequest> checked = check_request(request);
+  if (!checked) return checked.failure();
+  const HttpMethod method = checked->client_request.method;
+  TransferResult transfer = state.client().send(std::move(checked->client_request), deadline);
+  return guarded_answer_of(method, std::move(checked->sent_url), std::move(transfer));
 }
 
 }  // namespace pomizell::relay

@@ -34,13 +34,16 @@ using HttpAnswer = Result<nlohmann::ordered_json>;
 Result<std::string> check_response_url(const std::string& response_url, std::string sent_url,
                                        const HttpMethod& method);
 
-// Starts the request and returns at once; `done` gets the answer exactly once, on the relay thread
-// (or on this thread for a request refused before it is sent). Any number of calls may run at once
-// and none waits for another.
+// Starts the request and returns at once; `done` gets the answer exactly once, on the thread that
+// drives the client's transfers (the relay thread unless an http_request caller does), or on this
+// thread for a request refused before it is sent. Any number of calls may run at once and none
+// waits for another.
 void start_http_request(HttpState& state, const HttpRequest& request,
                         std::function<void(HttpAnswer)> done);
 
-// start_http_request, waiting for the answer.
+// The same request, waiting for the answer; when no other thread drives the client's transfers the
+// caller performs it on its own thread, with no hop to the relay thread and back. Not from the
+// `done` of a started request.
 HttpAnswer http_request(HttpState& state, const HttpRequest& request);
 
 }  // namespace pomizell::relay

@@ -23,7 +23,8 @@ struct HttpStateOptions {
 
 // Cookies live in memory only, shared by every request; DNS answers, TLS sessions and idle
 // connections are shared too, so requests from any thread reuse them. Safe to use from many
-// threads; the transfers themselves run on one relay thread of the client.
+// threads; the transfers themselves run on one thread at a time: the client's relay thread, or a
+// caller that waits for its answer and finds nobody else driving them.
 class HttpState {
  public:
   static Result<HttpState> create(HttpStateOptions options = {});

@@ -53,6 +53,15 @@ class HttpRelayTest : public ::testing::Test {
     return result.ok() ? json(*result) : json();
   }
 
+  // start_http_request, as the page's calls go, waiting here for the answer.
+  HttpAnswer start_and_wait(const HttpRequest& request) {
+    std::promise<HttpAnswer> answer;
+    std::future<HttpAnswer> answered = answer.get_future();
+    start_http_request(*state_, request,
+                       [&answer](HttpAnswer result) { answer.set_value(std::move(result)); });
+    return answered.get();
+  }
+
   static json route(const std::string& path, json fields) {
     fields["path"] = path;
     return fields;
@@ -387,14 +396,74 @@ long settled_relay_thread_switches() {
   return before;
 }
 
-TEST_F(HttpRelayTest, AnIdleRelayThreadSleepsUntilACallWakesIt) {
+// A caller that waits for its answer performs the request on its own thread when nobody else is
+// driving, so the relay thread sleeps through it; a started call wakes it.
+TEST_F(HttpRelayTest, AnIdleRelayThreadSleepsUntilAStartedCallWakesIt) {
   send_ok("GET", kSnapshot);
   const long after_the_call = settled_relay_thread_switches();
   ASSERT_GT(after_the_call, 0) << "no relay thread found";
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   EXPECT_EQ(relay_thread_switches(), after_the_call);
   send_ok("GET", kSnapshot);
+  EXPECT_EQ(relay_thread_switches(), after_the_call)
+      << "a waited-for call went to the relay thread";
+  EXPECT_TRUE(start_and_wait(HttpRequest{"GET", url(kSnapshot), std::nullopt}).ok());
   EXPECT_GT(relay_thread_switches(), after_the_call);
+}
+
+int remote_port(const json& entry) { return entry["remotePort"].get<int>(); }
+
+// Calls waited for on their caller's thread and calls started for the relay thread are one
+// client: the same cookies and the same open connection, whichever thread drives.
+TEST_F(HttpRelayTest, StartedAndWaitedCallsShareCookiesAndTheConnection) {
+  server_->add_routes({route(kBgm, {{"headers", {{"Set-Cookie", "session=abc; Path=/"}}}})});
+  ASSERT_TRUE(start_and_wait(HttpRequest{"GET", url(kBgm), std::nullopt}).ok());
+  send_ok("GET", kSnapshot);
+  EXPECT_EQ(last_request()["headers"].value("cookie", ""), "session=abc");
+
+  server_->add_routes({route(kBgm, {{"headers", {{"Set-Cookie", "theme=dark; Path=/"}}}})});
+  send_ok("GET", kBgm);
+  ASSERT_TRUE(start_and_wait(HttpRequest{"GET", url(kSnapshot), std::nullopt}).ok());
+  const std::string cookie = last_request()["headers"].value("cookie", "");
+  EXPECT_NE(cookie.find("session=abc"), std::string::npos) << cookie;
+  EXPECT_NE(cookie.find("theme=dark"), std::string::npos) << cookie;
+
+  std::set<int> ports;
+  for (const json& entry : server_->log()) ports.insert(remote_port(entry));
+  EXPECT_EQ(ports.size(), 1u) << "the two ways of calling opened connections of their own";
+}
+
+// Whoever drives, a call that arrives meanwhile is answered without waiting for a slow one: a
+// started call while a waiting caller drives its slow call, and a waited-for call while the relay
+// thread drives a slow started one.
+TEST_F(HttpRelayTest, ACallArrivingWhileASlowOneIsDrivenDoesNotWaitForIt) {
+  struct ArrivalCase {
+    const char* slow_one;
+    bool slow_started;
+    bool arriving_started;
+  };
+  const std::vector<ArrivalCase> cases = {
+      {"waited-for slow call, started call arrives", false, true},
+      {"started slow call, waited-for call arrives", true, false},
+      {"waited-for slow call, waited-for call arrives", false, false},
+  };
+  const auto call = [this](bool started, const char* path) {
+    const HttpRequest request{"GET", url(path), std::nullopt};
+    return started ? start_and_wait(request) : http_request(*state_, request);
+  };
+  for (const ArrivalCase& test : cases) {
+    server_->reset();
+    server_->add_routes({route(kBgm, {{"delayMs", 3'000}, {"body", "slow"}})});
+    auto slow = std::async(std::launch::async, [&] { return call(test.slow_started, kBgm); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto started = std::chrono::steady_clock::now();
+    const HttpAnswer fast = call(test.arriving_started, kSnapshot);
+    EXPECT_TRUE(fast.ok()) << test.slow_one;
+    EXPECT_LT(seconds_since(started), 2.0) << test.slow_one << ": the fast call waited";
+    const HttpAnswer slow_answer = slow.get();
+    ASSERT_TRUE(slow_answer.ok()) << test.slow_one;
+    EXPECT_EQ((*slow_answer)["body"], "slow") << test.slow_one;
+  }
 }
 
 struct ResponseUrlCase {
