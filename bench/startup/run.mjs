@@ -144,8 +144,14 @@ const kinds = {
 };
 const runs = Object.fromEntries(Object.keys(kinds).map((kind) => [kind, []]));
 try {
+  // Each round starts one kind later than the one before, so that no kind always follows the same
+  // other one (whose processes may still be ending) or always comes first.
+  const order = Object.entries(kinds);
   for (let round = 0; round < rounds; round++) {
-    for (const [kind, measure] of Object.entries(kinds)) runs[kind].push(await measure());
+    const shift = round % order.length;
+    for (const [kind, measure] of [...order.slice(shift), ...order.slice(0, shift)]) {
+      runs[kind].push(await measure());
+    }
   }
 } finally {
   await session.stop();

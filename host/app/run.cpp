@@ -55,6 +55,7 @@ int run_with(RunDependencies dependencies) {
     return 0;
   }
   std::shared_ptr<shell::InstanceClaim> claim = std::move(instance.claim);
+  startup_trace::mark("instance claimed");
 
   // 1. The one HTTP client of the run.
   auto http = dependencies.make_http_state();

@@ -1,13 +1,13 @@
 #include <gtk/gtk.h>
 
+#include "shell/gtk/display.h"
 #include "shell/gtk/gtk_backend.h"
 
 namespace pomizell::shell::gtk {
 
 void show_fatal_error(const std::string& reason) {
-  gdk_set_allowed_backends("x11");
   // Started from a desktop's menu, the user sees nothing else; without a display, stderr is all.
-  if (!gtk_init_check(nullptr, nullptr)) return;
+  if (!open_display()) return;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_NONE, "%s", "포미젤을 시작하지 못했어요.");
   gtk_dialog_add_button(GTK_DIALOG(dialog), "닫기", GTK_RESPONSE_CLOSE);

@@ -6,6 +6,7 @@
 #include "common/startup_trace.h"
 #include "config/shell_origins.h"
 #include "shell/gtk/desktop_proxy.h"
+#include "shell/gtk/display.h"
 #include "shell/gtk/download_handler.h"
 #include "shell/gtk/facilities.h"
 #include "shell/gtk/gtk_backend.h"
@@ -65,9 +66,8 @@ bool GtkShellApp::has_facility(Facility facility) const {
 }
 
 Result<int> GtkShellApp::run(config::AppContext context) {
-  // Wayland lets no program place its windows or keep them above others; XWayland does.
-  gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  // Opened already where the instance was claimed; not for a run that claims none.
+  if (!open_display()) return fail("cannot open the display");
   startup_trace::mark("gtk initialised");
   UiThread::claim_current();
   // From here on the desktop's requests to end take the quit path, once the loop runs.
@@ -123,8 +123,11 @@ Status GtkShellApp::start(config::AppContext context) {
   register_local_scheme();
   handle_downloads(*this, web_context_.get());
 
-  auto main_window = create_window_on_ui(main_window_options(context_->config.main_window));
+  WindowOptions main_options = main_window_options(context_->config.main_window);
+  main_options.on_page_load = [this](Window&) { first_view_.shown(); };
+  auto main_window = create_window_on_ui(main_options);
   if (!main_window) return main_window.failure();
+  first_view_.wait();
   return {};
 }
 
@@ -259,6 +262,9 @@ Status GtkShellApp::create_tray(const TrayOptions& options) {
     auto created = tray::GtkTray::create(*this, std::move(with_icon));
     if (!created) return created.failure();
     tray_ = std::move(*created);
+    first_view_.after([this] {
+      if (tray_) tray_->show_icons();
+    });
     return {};
   });
 }

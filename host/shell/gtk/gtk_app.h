@@ -13,6 +13,7 @@
 
 #include "config/app_context.h"
 #include "shell/app_builder.h"
+#include "shell/gtk/first_view.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/local_page_loads.h"
 #include "shell/page_calls.h"
@@ -59,7 +60,8 @@ class GtkShellApp final : public App, public AppBuilder {
   Result<std::filesystem::path> app_data_dir() override;
   Status open_url(const std::string& url) override;
   Status set_process_identity(const std::string& application_identifier) override;
-  // The tray gets the default window icon when its options bring none.
+  // The tray gets the default window icon when its options bring none; its icons appear once the
+  // main window's first page has loaded.
   Status create_tray(const TrayOptions& options) override;
 
   // Called by windows on the UI thread.
@@ -96,6 +98,7 @@ class GtkShellApp final : public App, public AppBuilder {
   std::unique_ptr<PageCalls> page_calls_;
   std::unique_ptr<tray::GtkTray> tray_;
   LocalPageLoads local_page_loads_;
+  FirstView first_view_;
 
   std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<GtkShellWindow>> windows_;

@@ -13,7 +13,8 @@ std::unique_ptr<AppBuilder> make_gtk_app_builder();
 
 // Claims the user session for this program: the application identifier as a name on the session
 // bus, or, without a session bus, a lock in the runtime folder. When another instance holds it,
-// that one is asked to show its widget. Main thread, before the shell is built.
+// that one is asked to show its widget. Main thread, before the shell is built; the display is
+// opened meanwhile, for the shell to use.
 InstanceStart claim_instance(const std::string& application_identifier);
 
 // Shows why start-up failed in a dialog and waits until the user closes it; nothing where no

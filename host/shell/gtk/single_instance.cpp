@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <future>
 #include <optional>
 
+#include "common/startup_trace.h"
+#include "shell/gtk/display.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/session_bus.h"
@@ -156,12 +159,23 @@ InstanceStart claim_runtime_lock(const std::string& application_identifier) {
   return {held, nullptr};
 }
 
-}  // namespace
-
-InstanceStart claim_instance(const std::string& application_identifier) {
+InstanceStart claim_on_bus_or_lock(const std::string& application_identifier) {
   GObjectPtr<GDBusConnection> bus = session_bus();
   if (!bus) return claim_runtime_lock(application_identifier);
   return claim_bus_name(std::move(bus), application_identifier);
+}
+
+}  // namespace
+
+InstanceStart claim_instance(const std::string& application_identifier) {
+  // The bus answers on a thread of its own while this one opens the display, which a later start
+  // opens too but leaves before any window exists. The claim's object is registered outside any
+  // thread's own main context, so a handover still reaches the UI thread's loop.
+  std::future<InstanceStart> claimed =
+      std::async(std::launch::async, claim_on_bus_or_lock, application_identifier);
+  open_display();
+  if (startup_trace::enabled()) startup_trace::mark("display opened");
+  return claimed.get();
 }
 
 }  // namespace pomizell::shell::gtk

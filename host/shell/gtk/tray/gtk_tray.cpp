@@ -23,23 +23,25 @@ Result<std::unique_ptr<GtkTray>> GtkTray::create(App& app, TrayOptions options) 
       self->options_.menu, [self](const std::string& item_id) { self->menu_item(item_id); }));
   if (!self->menu_) return fail("알림 영역 메뉴를 만들지 못했어요.");
   if (self->options_.icon) self->pixbuf_ = pixbuf_of(*self->options_.icon);
-
-  self->legacy_ = std::make_unique<LegacyStatusIcon>(
-      self->options_, self->pixbuf_.get(), self->menu_.get(),
-      [self](const TrayIconEvent& event) { self->icon_event(event); });
-
-  StatusNotifierItem::Handlers handlers;
-  handlers.icon_event = [self](const TrayIconEvent& event) { self->icon_event(event); };
-  handlers.menu_item = [self](const std::string& item_id) { self->menu_item(item_id); };
-  handlers.context_menu = [self] { popup_at_pointer(self->menu_.get(), nullptr); };
-  handlers.registered = [self](bool registered) { self->legacy_->set_visible(!registered); };
-  auto item = StatusNotifierItem::create(self->options_, std::move(handlers));
-  if (item) {
-    self->item_ = std::move(*item);
-  } else {
-    self->legacy_->set_visible(true);
-  }
   return tray;
+}
+
+void GtkTray::show_icons() {
+  if (legacy_) return;
+  legacy_ =
+      std::make_unique<LegacyStatusIcon>(options_, pixbuf_.get(), menu_.get(),
+                                         [this](const TrayIconEvent& event) { icon_event(event); });
+  StatusNotifierItem::Handlers handlers;
+  handlers.icon_event = [this](const TrayIconEvent& event) { icon_event(event); };
+  handlers.menu_item = [this](const std::string& item_id) { menu_item(item_id); };
+  handlers.context_menu = [this] { popup_at_pointer(menu_.get(), nullptr); };
+  handlers.registered = [this](bool registered) { legacy_->set_visible(!registered); };
+  auto item = StatusNotifierItem::create(options_, std::move(handlers));
+  if (item) {
+    item_ = std::move(*item);
+  } else {
+    legacy_->set_visible(true);
+  }
 }
 
 GtkTray::~GtkTray() {

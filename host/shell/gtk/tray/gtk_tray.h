@@ -15,8 +15,10 @@ namespace pomizell::shell::gtk::tray {
 
 class GtkTray {
  public:
-  // On the UI thread. Without a session bus only the legacy icon is built.
+  // On the UI thread: the menu, the one part that can fail. The icons come with show_icons.
   static Result<std::unique_ptr<GtkTray>> create(App& app, TrayOptions options);
+  // On the UI thread, once. Without a session bus only the legacy icon is built.
+  void show_icons();
   ~GtkTray();
   GtkTray(const GtkTray&) = delete;
   GtkTray& operator=(const GtkTray&) = delete;
