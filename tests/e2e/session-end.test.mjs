@@ -17,8 +17,10 @@ const layoutFile = join(
 );
 const storedMain = () => JSON.parse(readFileSync(layoutFile, "utf8")).windows.main;
 
-// Moves the widget as a window manager does and answers its new place once the X server has it.
-async function moveWidget(to) {
+// Moves the widget as a window manager does and answers its new place once the X server has it
+// and the program has heard of it: the page's own window place changes in the same configure event
+// that the program counts as a move, so from then on the move is the program's to keep.
+async function moveWidget(program, to) {
   const id = await findWindow("포미젤");
   await x("xdotool", "windowmove", id, String(to.x), String(to.y));
   const place = await waitFor(
@@ -28,8 +30,10 @@ async function moveWidget(to) {
     },
     { what: `the widget at ${JSON.stringify(to)}` },
   );
-  // The program's configure event comes with the X server's; still far inside the quiet interval.
-  await sleep(50);
+  await waitFor(
+    () => program.evaluate(`return window.screenX === ${to.x} && window.screenY === ${to.y}`),
+    { interval: 10, what: `the program to hear of the move to ${JSON.stringify(to)}` },
+  );
   return { x: place.x, y: place.y };
 }
 
@@ -60,7 +64,7 @@ for (const [signal, to] of [
     const program = await startWidget();
     const text = `${signal} 직전에 쓴 메모`;
     await addMemo(program, text);
-    const place = await moveWidget(to);
+    const place = await moveWidget(program, to);
     program.process.kill(signal);
     const exit = await Promise.race([
       program.exited,
@@ -109,7 +113,7 @@ for (const [desktop, desktopEnv, to] of [
       await addMemo(program, before);
       const network = networkProcesses(program);
       assert.equal(network.length, 1, "one network process before the bus goes");
-      const place = await moveWidget(to);
+      const place = await moveWidget(program, to);
       bus.kill("SIGKILL");
       await busEnded;
       await sleep(1500);
