@@ -8,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "common/thread_name.h"
 #include "relay/response_head.h"
 
@@ -43,6 +45,17 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   return length;
+}
+
+// libcurl keeps one CA store for every connection of the multi handle only when the trusted
+// certificates come from a file alone. A CA directory as well (the build's default on Debian)
+// makes each connection load a store of its own and free it again when the connection closes,
+// which costs more than the request itself. The directory is dropped only where a file holds the
+// certificates to trust: ours, or the build's default bundle when it is there.
+bool trusts_a_ca_file(const HttpStateOptions& options) {
+  if (!options.extra_ca_file.empty()) return true;
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  return info && info->cainfo && *info->cainfo && access(info->cainfo, R_OK) == 0;
 }
 
 long milliseconds_left(Deadline deadline) {
@@ -140,6 +153,9 @@ bool HttpState::Client::configure_handle(CURL* easy) const {
   if (resolve_) ok = ok && curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_.get()) == CURLE_OK;
   if (!options_.extra_ca_file.empty()) {
     ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, options_.extra_ca_file.c_str()) == CURLE_OK;
+  }
+  if (trusts_a_ca_file(options_)) {
+    ok = ok && curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr) == CURLE_OK;
   }
   return ok;
 }

@@ -2,6 +2,7 @@
 #include "relay/http_relay.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -275,6 +276,41 @@ TEST_F(HttpRelayTest, UntrustedCertificateOrNoServerFailsToConnect) {
       *closed_port, HttpRequest{"GET", "https://orilune.example:1/api/pomizell/bgm", std::nullopt});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), kConnectFailedText);
+}
+
+// The CA store loaded for the first connection serves every later one: a new connection reads no
+// certificate file, so one opened after the file is gone is trusted all the same. Each connection
+// loading and freeing a store of its own was most of an idle program's relay time.
+TEST_F(HttpRelayTest, LaterConnectionsTrustTheCaStoreOfTheFirst) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("relay-ca-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path ca = folder / "ca.pem";
+  std::filesystem::copy_file(server_->client_options().extra_ca_file, ca,
+                             std::filesystem::copy_options::overwrite_existing);
+  HttpStateOptions options = server_->client_options();
+  options.extra_ca_file = ca.string();
+  Result<HttpState> client = HttpState::create(options);
+  ASSERT_TRUE(client.ok());
+  ASSERT_TRUE(http_request(*client, HttpRequest{"GET", url(kSnapshot), std::nullopt}).ok());
+  std::filesystem::remove_all(folder);
+
+  // Calls held at the server at once: each beyond the first needs a connection of its own.
+  server_->reset();
+  server_->add_routes({route(kBgm, {{"delayMs", 500}, {"body", "slow"}})});
+  std::vector<std::future<HttpAnswer>> calls;
+  for (int i = 0; i < 3; ++i) {
+    calls.push_back(std::async(std::launch::async, [&client] {
+      return http_request(*client, HttpRequest{"GET", url(kBgm), std::nullopt});
+    }));
+  }
+  for (auto& call : calls) {
+    const HttpAnswer answer = call.get();
+    EXPECT_TRUE(answer.ok()) << answer.error();
+  }
+  std::set<int> ports;
+  for (const json& entry : server_->log()) ports.insert(entry["remotePort"].get<int>());
+  EXPECT_GT(ports.size(), 1u) << "the calls did not need new connections";
 }
 
 // The two slow cases run side by side, so the test takes about 15 s instead of 30 s.
