@@ -98,9 +98,20 @@ before(async () => {
   // Desktop notifications off, so that the only notification on screen is the test's own.
   await program.evaluate(`
     localStorage.setItem("pomizell-desktop:settings:v1", JSON.stringify({ notifications: false }));
+    window.__reloading = true;
     location.reload();
     return true;`);
+  // Until the reload commits, the page before it still answers as loaded.
+  await waitFor(() => program.evaluate("return !window.__reloading").catch(() => false), {
+    what: "the page to reload",
+  });
   await program.waitForPage();
+  // The alert ids of the notification clicks the page heard, for a failure to tell how far a
+  // click went.
+  await program.evaluate(`
+    window.__clicks = [];
+    await window.__POMIZELL_IPC__.listen("desktop-notification-clicked", (id) => window.__clicks.push(id));
+    return true;`);
 });
 
 after(async () => {
@@ -218,7 +229,13 @@ test("a desktop notification's click makes its alert the one shown", async () =>
   await x("xdotool", "mousemove", "--window", bubble, "60", "40", "click", "1");
   const state = await waitForWidget("the clicked alert in the bubble", (s) =>
     (s.bubble ?? "").includes(other.game),
-  );
+  ).catch(async (error) => {
+    const heard = await program.evaluate("return window.__clicks");
+    const shown = (await program.windowShown()) ? "shown" : "hidden";
+    throw new Error(
+      `${error.message}; clicked ${other.id}, the page heard ${JSON.stringify(heard)}, the main window ${shown}`,
+    );
+  });
   assert.match(state.bubble, /새 게임방이 열렸어!/);
   await shot("widget-notification-click");
 });
