@@ -227,9 +227,10 @@ test("a desktop notification's click makes its alert the one shown", async () =>
   const other = rooms.find((alert) => !shownBefore.includes(alert.game));
   assert.ok(shown && other, `the shown alert and another (${shownBefore})`);
   await program.evaluate(`await window.__POMIZELL_IPC__.invoke("shell:window/hide"); return true;`);
-  // The shown alert's notification twice, as the page before the reload may have left its
-  // alerts' on the server: the server shows one and holds the other unseen. Every notification
-  // shown so far is closed, so that the one clicked below is this test's own.
+  // The page before the reload notified both room alerts, and the server may still hold those.
+  // Two notifications of the shown alert make that case certain: the server shows one and holds
+  // the other unseen. Every notification shown so far is closed, so that the one clicked below is
+  // this test's own.
   await sendNotification(shown);
   await sendNotification(shown);
   await traffic.closeAllShown();
@@ -247,9 +248,9 @@ test("a desktop notification's click makes its alert the one shown", async () =>
     (s.bubble ?? "").includes(other.game),
   ).catch(async (error) => {
     const heard = await program.evaluate("return window.__clicks");
-    const shown = (await program.windowShown()) ? "shown" : "hidden";
+    const main = (await program.windowShown()) ? "shown" : "hidden";
     throw new Error(
-      `${error.message}; clicked ${other.id}, the page heard ${JSON.stringify(heard)}, the main window ${shown}`,
+      `${error.message}; clicked ${other.id}, the page heard ${JSON.stringify(heard)}, the main window ${main}`,
     );
   });
   assert.match(state.bubble, /새 게임방이 열렸어!/);
