@@ -107,8 +107,25 @@ before(async () => {
     location.reload();
     return true;`);
   // Until the reload commits, the page before it still answers as loaded.
-  await waitFor(() => program.evaluate("return !window.__reloading").catch(() => false), {
-    what: "the page to reload",
+  let page;
+  await waitFor(
+    async () => {
+      page = await program
+        .evaluate(
+          "return { reloaded: !window.__reloading, href: location.href, state: document.readyState }",
+        )
+        .catch((error) => ({ reloaded: false, error: error.message }));
+      return page.reloaded;
+    },
+    { what: "the page to reload" },
+  ).catch(async (error) => {
+    const navigations = (await program.trace()).filter((mark) =>
+      /navigation|local page/.test(mark),
+    );
+    throw new Error(
+      `${error.message}; the page: ${JSON.stringify(page)}; navigations: ${navigations.join(" | ")}; ` +
+        `the program's errors: ${program.stderr.slice(-800)}`,
+    );
   });
   await program.waitForPage();
   // The alert ids of the notification clicks the page heard, for a failure to tell how far a
