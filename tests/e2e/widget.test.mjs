@@ -14,11 +14,13 @@ import {
   waitFor,
   x,
 } from "./harness.mjs";
+import { NotificationTraffic } from "./notification-traffic.mjs";
 import { ServerSession } from "./server-session.mjs";
 
 let session;
 let program;
 let windowId;
+let traffic;
 
 // The page's view of the widget: which parts are drawn and what the bubble says.
 function widgetState() {
@@ -90,23 +92,62 @@ async function shot(name) {
 }
 
 before(async () => {
+  // From before the start: the page notifies the room alerts itself before its reload below.
+  traffic = await NotificationTraffic.start();
   session = await ServerSession.start();
   await session.addRoutes([communityRoute()]);
   program = await Program.start({ launcher: session.launcher });
   await program.waitForPage();
   windowId = await findWindow("포미젤");
-  // Desktop notifications off, so that the only notification on screen is the test's own.
+  // Desktop notifications off from here on; the notifications of the alerts that came first are
+  // closed where a test clicks one.
   await program.evaluate(`
     localStorage.setItem("pomizell-desktop:settings:v1", JSON.stringify({ notifications: false }));
+    window.__reloading = true;
     location.reload();
     return true;`);
+  // Until the reload commits, the page before it still answers as loaded.
+  let page;
+  await waitFor(
+    async () => {
+      page = await program
+        .evaluate(
+          "return { reloaded: !window.__reloading, href: location.href, state: document.readyState }",
+        )
+        .catch((error) => ({ reloaded: false, error: error.message }));
+      return page.reloaded;
+    },
+    { what: "the page to reload" },
+  ).catch(async (error) => {
+    const navigations = (await program.trace()).filter((mark) =>
+      /navigation|local page/.test(mark),
+    );
+    throw new Error(
+      `${error.message}; the page: ${JSON.stringify(page)}; navigations: ${navigations.join(" | ")}; ` +
+        `the program's errors: ${program.stderr.slice(-800)}`,
+    );
+  });
   await program.waitForPage();
+  // The alert ids of the notification clicks the page heard, for a failure to tell how far a
+  // click went.
+  await program.evaluate(`
+    window.__clicks = [];
+    await window.__POMIZELL_IPC__.listen("desktop-notification-clicked", (id) => window.__clicks.push(id));
+    return true;`);
 });
 
 after(async () => {
   await program?.stop();
   await session?.stop();
+  traffic?.stop();
 });
+
+function sendNotification(alert) {
+  return program.evaluate(`
+    await window.__POMIZELL_IPC__.invoke("send_desktop_notification",
+      ${JSON.stringify({ title: "오릴룬 새 게임방!", body: alert.body, alertId: alert.id })});
+    return true;`);
+}
 
 test("the widget at 430 x 690 shows the scene, the mascot and a room alert in the bubble", async () => {
   assert.deepEqual(
@@ -199,26 +240,36 @@ test("a desktop notification's click makes its alert the one shown", async () =>
       .filter((a) => a.kind === "game_room" && a.readAt === null)
       .map((a) => ({ id: a.id, body: a.body, game: a.body.replace(" 새 게임방이 열렸어!", "") }));`);
   // Of two room alerts the bubble names the game of one; the notification is the other's.
+  const shown = rooms.find((alert) => shownBefore.includes(alert.game));
   const other = rooms.find((alert) => !shownBefore.includes(alert.game));
-  assert.ok(other, `an alert other than the shown one (${shownBefore})`);
+  assert.ok(shown && other, `the shown alert and another (${shownBefore})`);
   await program.evaluate(`await window.__POMIZELL_IPC__.invoke("shell:window/hide"); return true;`);
-  // A notification that an earlier test's program left on screen goes when it expires; the one
-  // clicked below must be this test's own.
+  // The page before the reload notified both room alerts, and the server may still hold those.
+  // Two notifications of the shown alert make that case certain: the server shows one and holds
+  // the other unseen. Every notification shown so far is closed, so that the one clicked below is
+  // this test's own.
+  await sendNotification(shown);
+  await sendNotification(shown);
+  await traffic.closeAllShown();
+  // A notification that an earlier test file's program left on screen goes when it expires.
   await waitFor(async () => (await notificationWindows()).length === 0, {
     timeout: 20000,
     what: "the screen to hold no notification",
   });
-  await program.evaluate(`
-    await window.__POMIZELL_IPC__.invoke("send_desktop_notification",
-      ${JSON.stringify({ title: "오릴룬 새 게임방!", body: other.body, alertId: other.id })});
-    return true;`);
+  await sendNotification(other);
   const bubble = await waitFor(async () => (await notificationWindows())[0], {
     what: "the notification on screen",
   });
   await x("xdotool", "mousemove", "--window", bubble, "60", "40", "click", "1");
   const state = await waitForWidget("the clicked alert in the bubble", (s) =>
     (s.bubble ?? "").includes(other.game),
-  );
+  ).catch(async (error) => {
+    const heard = await program.evaluate("return window.__clicks");
+    const main = (await program.windowShown()) ? "shown" : "hidden";
+    throw new Error(
+      `${error.message}; clicked ${other.id}, the page heard ${JSON.stringify(heard)}, the main window ${main}`,
+    );
+  });
   assert.match(state.bubble, /새 게임방이 열렸어!/);
   await shot("widget-notification-click");
 });
