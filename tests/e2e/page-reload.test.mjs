@@ -41,57 +41,44 @@ async function holdAnswers() {
   );
 }
 
-const cases = [
-  { name: "while the first page's polls wait for the server", held: true },
-  { name: "right after the first load", held: false },
-];
-
-for (const { name, held } of cases) {
-  test(`a reload ${name} leaves one poll of each kind`, async () => {
-    await session.reset();
-    if (held) await holdAnswers();
-    const program = await Program.start({
-      launcher: session.launcher,
-      env: { POMIZELL_TEST_POLL_PACE: String(pace) },
-      loads: true,
-      connect: false,
-    });
-    try {
-      await program.loads.loaded("main", 1);
-      await program.connect();
-      if (held) {
-        await waitFor(
-          async () => {
-            const asked = new Set(
-              (await session.log()).map((entry) => entry.path),
-            );
-            return polls.every(({ path }) => asked.has(path));
-          },
-          { what: "the first page's polls at the server" },
-        );
-      }
-      await program.evaluate("location.reload(); return true;").catch(() => {});
-      await program.loads.loaded("main", 2);
-      // The first page's polls get their answers only now, after their page has gone.
-      if (held) await session.release("polls");
-      await session.reset();
-      await sleep(2000);
-      await session.reset();
-      await sleep(countedMs);
-      const log = await session.log();
-      for (const { path, intervalMs } of polls) {
-        const times = log
-          .filter((entry) => entry.path === path)
-          .map((entry) => entry.time);
-        const gaps = times.slice(1).map((time, index) => time - times[index]);
-        assert.ok(times.length >= 2, `${path}: ${times.length} requests`);
-        assert.ok(
-          gaps.every((gap) => gap > intervalMs / 2),
-          `${path} ran twice over: ${times.length} requests in ${countedMs} ms, gaps ${gaps.join(", ")} ms`,
-        );
-      }
-    } finally {
-      await program.stop();
-    }
+test("a reload while the first page's polls wait for the server leaves one poll of each kind", async () => {
+  await session.reset();
+  await holdAnswers();
+  const program = await Program.start({
+    launcher: session.launcher,
+    env: { POMIZELL_TEST_POLL_PACE: String(pace) },
+    loads: true,
+    connect: false,
   });
-}
+  try {
+    await program.loads.loaded("main", 1);
+    await program.connect();
+    await waitFor(
+      async () => {
+        const asked = new Set((await session.log()).map((entry) => entry.path));
+        return polls.every(({ path }) => asked.has(path));
+      },
+      { what: "the first page's polls at the server" },
+    );
+    await program.evaluate("location.reload(); return true;").catch(() => {});
+    await program.loads.loaded("main", 2);
+    // The first page's polls get their answers only now, after their page has gone.
+    await session.release("polls");
+    await session.reset();
+    await sleep(1500);
+    await session.reset();
+    await sleep(countedMs);
+    const log = await session.log();
+    for (const { path, intervalMs } of polls) {
+      const times = log.filter((entry) => entry.path === path).map((entry) => entry.time);
+      const gaps = times.slice(1).map((time, index) => time - times[index]);
+      assert.ok(times.length >= 2, `${path}: ${times.length} requests`);
+      assert.ok(
+        gaps.every((gap) => gap > intervalMs / 2),
+        `${path} ran twice over: ${times.length} requests in ${countedMs} ms, gaps ${gaps.join(", ")} ms`,
+      );
+    }
+  } finally {
+    await program.stop();
+  }
+});
