@@ -93,9 +93,10 @@ export interface SyncEngine {
 
 const defaultServer: SyncServer = { fetchDesktopSnapshot, lookupOpenRoom, checkReply };
 
+// Bare names, not `globalThis`: see the page timers of the backoff poller.
 const pageTimers: PollScheduler = {
-  setTimeout: (callback, ms) => globalThis.setTimeout(callback, ms),
-  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+  setTimeout: (callback, ms) => setTimeout(callback, ms),
+  clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
 };
 
 /** The longest delay a page timer keeps (a longer one would fire at once). */
