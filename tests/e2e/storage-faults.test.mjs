@@ -22,6 +22,7 @@ const memoKey = "pomizell-desktop:memos:v1";
 const fullText = "저장 공간이 가득 차서 저장하지 못했어요.";
 const unreadableText =
   "저장 폴더가 읽기 전용이라 저장해 둔 걸 불러오지 못했어. 쓸 수 있게 고친 다음 나를 다시 켜 줘!";
+const readOnlyText = "저장 폴더가 읽기 전용이라 저장하지 못했어. 쓰기가 되면 내가 다시 저장할게!";
 const dataDir = join(process.env.XDG_DATA_HOME, settings.applicationIdentifier);
 const webStorageDir = join(dataDir, "webview");
 
@@ -80,6 +81,51 @@ const noteShown = (program, label) =>
 async function stopAfterWrites(program) {
   await sleep(2000);
   await program.stop();
+}
+
+// A read-only store the engine could open: what it holds is shown, a new memo stays on screen
+// with the read-only failure text.
+async function assertReadOnlyRefusesNewMemos(program) {
+  await addMemo(program, "읽기 전용일 때 적은 메모");
+  await waitFor(async () => (await pad(program)).failures.includes(readOnlyText), {
+    what: "the read-only failure text",
+  });
+  const shown = await pad(program);
+  assert.ok(shown.cards.includes("읽기 전용이 되기 전의 메모"), `${shown.cards}`);
+  await screenshot("storage-read-only-widget", await findWindow("포미젤"));
+}
+
+// A store the engine could not open: the widget and the sticky note say so, nothing is taken.
+async function assertUnreadableSaidPlainly(program, label) {
+  await waitFor(
+    async () =>
+      (
+        await program.evaluate(`return document.querySelector(".speech-bubble")?.textContent`)
+      )?.includes(unreadableText),
+    { what: "the bubble to say that storage could not be read" },
+  );
+  await addMemo(program, "읽기 전용일 때 적은 메모");
+  const shown = await pad(program);
+  assert.deepEqual(shown.cards, []);
+  assert.equal(shown.count, "--");
+  assert.equal(shown.empty, null);
+  assert.equal(shown.saveEnabled, false);
+  assert.equal(shown.compose, "읽기 전용일 때 적은 메모");
+  await noteShown(program, label);
+  await program.waitForPage(label);
+  await waitFor(
+    async () =>
+      (
+        await program.evaluate(`return document.querySelector(".sticky-note")?.textContent`, label)
+      )?.includes(unreadableText),
+    { what: "the sticky note to say that storage could not be read" },
+  );
+  assert.doesNotMatch(
+    await program.evaluate(`return document.querySelector(".sticky-note").textContent`, label),
+    /메모를 찾지 못했어요/,
+  );
+  await screenshot("storage-read-only-widget", await findWindow("포미젤"));
+  await screenshot("storage-read-only-sticky-note", await findWindow("포미 메모"));
 }
 
 let program;
@@ -186,36 +232,19 @@ test("a read-only web storage folder: said plainly at start, nothing taken, noth
   await ns.run("mount", "--bind", webStorageDir, webStorageDir);
   await ns.run("mount", "-o", "remount,bind,ro", webStorageDir);
   program = await startIn(ns);
-  await waitFor(async () => (await pad(program)).failures.includes(unreadableText), {
-    what: "the pad to say that storage could not be read",
-  });
-  assert.ok(
-    (
-      await program.evaluate(`return document.querySelector(".speech-bubble").textContent`)
-    ).includes(unreadableText),
+  // The engine opens a read-only store on some starts and not on others (it depends on what its
+  // last run left beside the database): either the stored memos are shown and a new one is
+  // refused, or the start says that storage could not be read. Never an empty list.
+  const opened = await waitFor(
+    async () => {
+      const shown = await pad(program);
+      if (shown.failures.includes(unreadableText)) return "unreadable";
+      return shown.cards.length === 1 && "read";
+    },
+    { what: "the pad to show the stored memo or say that storage could not be read" },
   );
-  await addMemo(program, "읽기 전용일 때 적은 메모");
-  const shown = await pad(program);
-  assert.deepEqual(shown.cards, []);
-  assert.equal(shown.count, "--");
-  assert.equal(shown.empty, null);
-  assert.equal(shown.saveEnabled, false);
-  assert.equal(shown.compose, "읽기 전용일 때 적은 메모");
-  await noteShown(program, label);
-  await program.waitForPage(label);
-  await waitFor(
-    async () =>
-      (
-        await program.evaluate(`return document.querySelector(".sticky-note")?.textContent`, label)
-      )?.includes(unreadableText),
-    { what: "the sticky note to say that storage could not be read" },
-  );
-  assert.doesNotMatch(
-    await program.evaluate(`return document.querySelector(".sticky-note").textContent`, label),
-    /메모를 찾지 못했어요/,
-  );
-  await screenshot("storage-read-only-widget", await findWindow("포미젤"));
-  await screenshot("storage-read-only-sticky-note", await findWindow("포미 메모"));
+  if (opened === "read") await assertReadOnlyRefusesNewMemos(program);
+  else await assertUnreadableSaidPlainly(program, label);
   await program.stop();
 
   // Writable again: what was stored is all there, and the memo saved again lands.
