@@ -228,6 +228,19 @@ Concurrent measure_concurrent(HttpState& state, const std::string& url, int thre
 
 }  // namespace
 
+// One pass's table: the relay's and plain libcurl's medians and p90, and their ratio.
+void print_pass(const char* relay_name, const char* ratio_name, const char* note,
+                const Sequential& pass) {
+  const double relay_median = percentile(pass.relay, 0.5);
+  const double plain_median = percentile(pass.plain, 0.5);
+  std::printf("%-24s %10s %10s\n", "", "median us", "p90 us");
+  std::printf("%-24s %10.0f %10.0f\n", relay_name, relay_median, percentile(pass.relay, 0.9));
+  std::printf("%-24s %10.0f %10.0f\n", "libcurl, reused handle", plain_median,
+              percentile(pass.plain, 0.9));
+  std::printf("ratio %s/plain at the median: %.3f%s, relay overhead %.0f us\n", ratio_name,
+              relay_median / plain_median, note, relay_median - plain_median);
+}
+
 int main(int argc, char** argv) {
   Options options;
   if (!read_options(argc, argv, options)) {
@@ -260,25 +273,10 @@ int main(int argc, char** argv) {
   const Sequential sequential = measure_sequential(*state, plain, url, options.rounds);
   const Sequential started = measure_sequential(*state, plain, url, options.rounds, started_call);
   const int sequential_connections = connections_seen(control);
-  const double relay_median = percentile(sequential.relay, 0.5);
-  const double plain_median = percentile(sequential.plain, 0.5);
   std::printf("GET %s, %d rounds each, alternating\n", kPath, options.rounds);
-  std::printf("%-24s %10s %10s\n", "", "median us", "p90 us");
-  std::printf("%-24s %10.0f %10.0f\n", "http_request (relay)", relay_median,
-              percentile(sequential.relay, 0.9));
-  std::printf("%-24s %10.0f %10.0f\n", "libcurl, reused handle", plain_median,
-              percentile(sequential.plain, 0.9));
-  std::printf("ratio relay/plain at the median: %.3f (target under 1.1), relay overhead %.0f us\n",
-              relay_median / plain_median, relay_median - plain_median);
-  const double started_median = percentile(started.relay, 0.5);
-  const double started_plain_median = percentile(started.plain, 0.5);
+  print_pass("http_request (relay)", "relay", " (target under 1.1)", sequential);
   std::printf("then start_http_request, %d rounds each, alternating\n", options.rounds);
-  std::printf("%-24s %10.0f %10.0f\n", "start_http_request", started_median,
-              percentile(started.relay, 0.9));
-  std::printf("%-24s %10.0f %10.0f\n", "libcurl, reused handle", started_plain_median,
-              percentile(started.plain, 0.9));
-  std::printf("ratio started/plain at the median: %.3f, relay overhead %.0f us\n",
-              started_median / started_plain_median, started_median - started_plain_median);
+  print_pass("start_http_request", "started", "", started);
   std::printf("server connections during the sequential rounds: %d (1 relay + 1 plain expected)\n",
               sequential_connections);
 
