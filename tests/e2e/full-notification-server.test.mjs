@@ -115,7 +115,11 @@ test("thirty notifications in a row on a server that allows five are all shown",
 test("the host closes a notification that the server keeps past its expiry", async () => {
   const before = messages.length;
   assert.deepEqual(await notify("오래 남는 알림", "kept-1"), { value: null });
-  const { id } = messages.slice(before).find((m) => m.call === "Notify" && m.id > 0);
+  // The server logs the call on its own pipe, which may come after the host's answer.
+  const { id } = await waitFor(
+    () => messages.slice(before).find((m) => m.call === "Notify" && m.id > 0),
+    { what: "the server's Notify" },
+  );
   // Asked for 7 s; closed a little after that, not before.
   const started = Date.now();
   await waitFor(() => messages.some((m) => m.call === "CloseNotification" && m.id === id), {
