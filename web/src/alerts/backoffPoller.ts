@@ -26,7 +26,7 @@ export interface StartOptions {
 // The page's own timers, named bare: `globalThis` is the window proxy, which a reload points at the
 // next document, so that a poll still under way when the page reloads would set its next run there
 // and keep polling beside the new page's poller. A bare name stays with the document that ran it.
-const pageTimers: PollScheduler = {
+export const pageTimers: PollScheduler = {
   setTimeout: (callback, ms) => setTimeout(callback, ms),
   clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
 };

@@ -1,5 +1,5 @@
 import type { Alert } from "../alerts/alert";
-import { BackoffPoller, type PollScheduler } from "../alerts/backoffPoller";
+import { BackoffPoller, pageTimers, type PollScheduler } from "../alerts/backoffPoller";
 import { wakePollerOnActivity } from "../alerts/wakePollerOnActivity";
 import { videoChannelId } from "../config/buildSettings";
 import { checkReply, fetchDesktopSnapshot, lookupOpenRoom } from "../server/endpoints";
@@ -92,12 +92,6 @@ export interface SyncEngine {
 }
 
 const defaultServer: SyncServer = { fetchDesktopSnapshot, lookupOpenRoom, checkReply };
-
-// Bare names, not `globalThis`: see the page timers of the backoff poller.
-const pageTimers: PollScheduler = {
-  setTimeout: (callback, ms) => setTimeout(callback, ms),
-  clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-};
 
 /** The longest delay a page timer keeps (a longer one would fire at once). */
 const longestTimerMs = 2_147_483_647;
