@@ -22,37 +22,61 @@ after(async () => {
   await program?.stop();
 });
 
-test("a data folder that cannot be made: one line on stderr, a dialog, then exit 101", async () => {
-  const child = spawn(process.env.POMIZELL_E2E_BINARY, [], {
-    env: { ...process.env, XDG_DATA_HOME: fileInsteadOfFolder("data") },
-    stdio: ["ignore", "ignore", "pipe"],
+// A libcurl that the loader cannot open, found first on the library path.
+function brokenLibcurl() {
+  const folder = mkdtempSync(join(process.env.POMIZELL_SESSION_DIR, "broken-libcurl-"));
+  writeFileSync(join(folder, "libcurl.so.4"), "not a library\n");
+  return folder;
+}
+
+const fatalStarts = [
+  {
+    what: "a data folder that cannot be made",
+    env: () => ({ XDG_DATA_HOME: fileInsteadOfFolder("data") }),
+    shot: "startup-failure-dialog",
+    line: /^error while running Pomizell: \S/,
+  },
+  {
+    what: "a libcurl that cannot be opened",
+    env: () => ({ LD_LIBRARY_PATH: brokenLibcurl() }),
+    shot: "startup-failure-dialog-http-client",
+    line: /^failed to create http client: \S/,
+  },
+];
+
+for (const { what, env, shot, line: expected } of fatalStarts) {
+  test(`${what}: one line on stderr, a dialog, then exit 101`, async () => {
+    const child = spawn(process.env.POMIZELL_E2E_BINARY, [], {
+      env: { ...process.env, ...env() },
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    let stderr = "";
+    child.stderr.setEncoding("utf8");
+    child.stderr.on("data", (chunk) => (stderr += chunk));
+    const exited = new Promise((resolve) =>
+      child.once("exit", (code, signal) => resolve({ code, signal })),
+    );
+    try {
+      const dialog = await findWindow("포미젤");
+      await screenshot(shot, dialog, { frame: true });
+      const line = stderr.trim();
+      assert.match(line, expected);
+      assert.equal(stderr.split("\n").filter(Boolean).length, 1, stderr);
+      assert.doesNotMatch(line, /Pomizell.*Pomizell|client.*client/);
+      // Still waiting for the user.
+      assert.equal(child.exitCode, null);
+      await x("xdotool", "windowactivate", "--sync", dialog);
+      await x("xdotool", "key", "Escape");
+      const exit = await Promise.race([
+        exited,
+        new Promise((resolve) => setTimeout(() => resolve("still running"), 10000)),
+      ]);
+      assert.deepEqual(exit, { code: 101, signal: null });
+    } finally {
+      child.kill("SIGKILL");
+    }
   });
-  let stderr = "";
-  child.stderr.setEncoding("utf8");
-  child.stderr.on("data", (chunk) => (stderr += chunk));
-  const exited = new Promise((resolve) =>
-    child.once("exit", (code, signal) => resolve({ code, signal })),
-  );
-  try {
-    const dialog = await findWindow("포미젤");
-    await screenshot("startup-failure-dialog", dialog, { frame: true });
-    const line = stderr.trim();
-    assert.match(line, /^error while running Pomizell: \S/);
-    assert.equal(stderr.split("\n").filter(Boolean).length, 1, stderr);
-    assert.doesNotMatch(line, /error while running Pomizell.*error while running Pomizell/);
-    // Still waiting for the user.
-    assert.equal(child.exitCode, null);
-    await x("xdotool", "windowactivate", "--sync", dialog);
-    await x("xdotool", "key", "Escape");
-    const exit = await Promise.race([
-      exited,
-      new Promise((resolve) => setTimeout(() => resolve("still running"), 10000)),
-    ]);
-    assert.deepEqual(exit, { code: 101, signal: null });
-  } finally {
-    child.kill("SIGKILL");
-  }
-});
+}
 
 test("a start-at-login switch that cannot be set stays off and shows the host's reason", async () => {
   program = await startWidget({
