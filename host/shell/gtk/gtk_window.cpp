@@ -558,11 +558,17 @@ void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpoin
   auto* self = static_cast<GtkShellWindow*>(data);
   if (load == WEBKIT_LOAD_STARTED) {
     self->load_failed_ = false;
+    self->load_replaced_ = false;
+    self->load_error_.clear();
     self->app_.local_page_loads().started(self->view_);
     return;
   }
   if (load != WEBKIT_LOAD_FINISHED) return;
-  self->app_.local_page_loads().finished(self->view_, !self->load_failed_);
+  using End = LocalPageLoads::End;
+  const End end = !self->load_failed_    ? End::kShown
+                  : self->load_replaced_ ? End::kReplaced
+                                         : End::kFailed;
+  self->app_.local_page_loads().finished(self->view_, end, self->load_error_);
   if (self->destroyed_) return;
   // A web page's window shows whatever its load ended with; one of the shell's own pages counts
   // as loaded only when it was.
@@ -571,9 +577,13 @@ void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpoin
   if (self->on_page_load_) self->on_page_load_(*self);
 }
 
-gboolean GtkShellWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+gboolean GtkShellWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
                                         gpointer data) {
-  static_cast<GtkShellWindow*>(data)->load_failed_ = true;
+  auto* self = static_cast<GtkShellWindow*>(data);
+  self->load_failed_ = true;
+  self->load_replaced_ =
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) != FALSE;
+  self->load_error_ = error && error->message ? error->message : "";
   return FALSE;  // WebKit's own handling goes on
 }
 

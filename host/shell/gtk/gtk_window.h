@@ -106,6 +106,10 @@ class GtkShellWindow final : public Window,
   bool signals_disconnected_ = false;
   bool local_page_ = false;
   bool load_failed_ = false;  // the main frame's current load
+  // That load was cancelled: a later navigation of the view (the page's own reload, say) took its
+  // place.
+  bool load_replaced_ = false;
+  std::string load_error_;
   bool page_loaded_ = false;  // a load of the main frame has finished (for the shell's own pages:
                               // without failure)
   std::string home_origin_;

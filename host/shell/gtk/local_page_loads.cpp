@@ -23,10 +23,12 @@ void LocalPageLoads::started(WebKitWebView* view) {
   if (loading_ && loading_->view == view) loading_->started = true;
 }
 
-void LocalPageLoads::finished(WebKitWebView* view, bool shown) {
+void LocalPageLoads::finished(WebKitWebView* view, End end, const std::string& error) {
   // The end of a load stopped here, or of one the queue did not start, reports nothing.
   if (!loading_ || loading_->view != view || !loading_->started) return;
-  if (!shown) return give_up_current("failed");
+  if (end == End::kFailed)
+    return give_up_current(error.empty() ? "failed" : "failed (" + error + ")");
+  if (end == End::kReplaced) trace("replaced", loading_->uri);
   loading_.reset();
   limit_.cancel();
   start_next();
@@ -50,7 +52,7 @@ void LocalPageLoads::start_next() {
   webkit_web_view_load_uri(loading_->view, loading_->uri.c_str());
 }
 
-void LocalPageLoads::give_up_current(const char* why) {
+void LocalPageLoads::give_up_current(const std::string& why) {
   Load stuck = std::move(*loading_);
   loading_.reset();
   limit_.cancel();

@@ -4,7 +4,8 @@
 // sticky notes of the last run reopen while the main window's page loads). A load that has not
 // finished within the limit no longer holds the others: it is stopped, the next page starts, and
 // the stuck view loads its page once more after those waiting; when that fails as well, the view's
-// page is given up. UI thread only.
+// page is given up. A load that a later navigation of its view cancels only makes way for the
+// next page. UI thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -27,9 +28,17 @@ class LocalPageLoads {
   void load(WebKitWebView* view, std::string uri);
   // The view's main frame started a load.
   void started(WebKitWebView* view);
-  // The view's main frame finished a load: shown, or ended by a failure. Only the end of a load
-  // this queue started and the view reported started counts; the next page may load then.
-  void finished(WebKitWebView* view, bool shown);
+  enum class End {
+    kShown,
+    kFailed,
+    // Cancelled by a later navigation of the same view (the page's own reload, say): that one
+    // goes on by itself, and stopping it or loading the page once more would undo it.
+    kReplaced,
+  };
+  // The view's main frame finished a load, `error` the loader's reason where it did not show.
+  // Only the end of a load this queue started and the view reported started counts; the next
+  // page may load then.
+  void finished(WebKitWebView* view, End end, const std::string& error = {});
   // The view is going, or loads its page anew: nothing of it stays here.
   void forget(WebKitWebView* view);
   // The view's page failed twice and is not loaded again.
@@ -45,7 +54,7 @@ class LocalPageLoads {
 
   void start_next();
   // The current load failed or ran out of time: once more later, or given up.
-  void give_up_current(const char* why);
+  void give_up_current(const std::string& why);
 
   std::optional<Load> loading_;
   std::deque<Load> waiting_;
