@@ -7,7 +7,8 @@ import { after, test } from "node:test";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 
-import { Program, findWindow, screenshot, waitFor } from "./harness.mjs";
+import { Program, findWindow, screenshot, sleep, waitFor } from "./harness.mjs";
+import { NotificationTraffic } from "./notification-traffic.mjs";
 
 const todoKey = "pomizell-desktop:todos:v1";
 const historyKey = "pomizell.alert-history.v1";
@@ -135,4 +136,30 @@ test("60 to-dos that fell due while the program was closed are announced at the 
   assert.deepEqual(after.alertIds.slice(0, 60).sort(), [...expected].sort());
   assert.equal(after.alertIds.length, 100);
   await screenshot("due-todos-after-restart", await findWindow("포미젤"));
+});
+
+// A quit while the notifications of a burst are on their way to the server: what the server shows
+// after the program has gone is at most the one notification still being asked for. The server
+// here shows one bubble at a time and keeps the rest waiting, so every notification left behind
+// would show, one after another, long after the program quit.
+test("a quit during a burst of notifications leaves at most one of them with the server", async () => {
+  program ??= await startProgram();
+  await program.evaluate(
+    `localStorage.setItem(${JSON.stringify(todoKey)}, ${JSON.stringify(JSON.stringify(overdueTodos(60, "quit")))});
+     return null;`,
+  );
+  await program.stop();
+  const traffic = await NotificationTraffic.start();
+  try {
+    program = await Program.start();
+    await waitFor(() => traffic.shownIds().length > 0, { what: "the burst's first notification" });
+    await program.stop();
+    // Less than a bubble's time on screen: what is still open now was not closed by anyone.
+    await sleep(1500);
+    const left = traffic.openIds();
+    assert.ok(left.length <= 1, `${left.length} notifications left with the server: ${left}`);
+  } finally {
+    await traffic.closeAllShown().catch(() => undefined);
+    traffic.stop();
+  }
 });

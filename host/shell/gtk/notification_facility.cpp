@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -153,6 +154,7 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
   // Asks for every open notification to be closed without waiting for answers, and hands the
   // requests to the bus before it returns. Their outcomes will not be reported.
   void close_all_open() {
+    waiting_notifies_.clear();
     if (!bus_) return;
     for (const auto& entry : std::exchange(open_, {})) {
       g_dbus_connection_call(bus_.get(), kServerName, kServerPath, kServerInterface,
@@ -171,12 +173,18 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
       auto self = weak.lock();
       if (!self) return;
       if (!capabilities) return pending->answer({ShowAnswer::Kind::kRefused, capabilities.error()});
-      self->notify(pending, *capabilities, /*may_make_room=*/true);
+      self->waiting_notifies_.push_back({pending, *capabilities});
+      if (!self->notify_in_flight_) self->notify_next();
     });
   }
 
  private:
   using Reply = std::function<void(FreedesktopNotifications&, GVariant*, GError*)>;
+
+  struct WaitingNotify {
+    std::shared_ptr<PendingShow> pending;
+    std::vector<std::string> capabilities;
+  };
 
   struct PendingCall {
     std::weak_ptr<FreedesktopNotifications> owner;
@@ -258,13 +266,29 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
                          &actions, &hints, static_cast<int>(kDisplayTime.count()));
   }
 
+  // One Notify call at a time, in the order of the shows. A server asked for many at once makes
+  // every one of them, also those whose answers come after the program has quit: nobody would
+  // close those, and a server that shows one bubble at a time would show them one after another
+  // long after. So at a quit at most one notification is left that the program does not know.
+  void notify_next() {
+    notify_in_flight_ = !waiting_notifies_.empty();
+    if (!notify_in_flight_) return;
+    WaitingNotify next = std::move(waiting_notifies_.front());
+    waiting_notifies_.pop_front();
+    notify(next.pending, next.capabilities, /*may_make_room=*/true);
+  }
+
   // A full server gets room once: the host closes its own oldest notification and asks again.
+  // The next waiting show is asked for once this one has its answer.
   void notify(const std::shared_ptr<PendingShow>& pending,
               const std::vector<std::string>& capabilities, bool may_make_room) {
     call("Notify", notify_parameters(pending->toast(), capabilities), G_VARIANT_TYPE("(u)"),
          [pending, capabilities, may_make_room, owner = owner_generation_](
              FreedesktopNotifications& self, GVariant* reply, GError* error) {
-           if (reply) return self.opened(*pending, reply, owner);
+           if (reply) {
+             self.opened(*pending, reply, owner);
+             return self.notify_next();
+           }
            if (may_make_room && is_max_notifications_error(error) &&
                self.close_oldest([weak = self.weak_from_this(), pending, capabilities] {
                  if (auto again = weak.lock()) again->notify(pending, capabilities, false);
@@ -272,6 +296,7 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
              return;
            }
            pending->answer({ShowAnswer::Kind::kRefused, error_text(error)});
+           self.notify_next();
          });
   }
 
@@ -375,6 +400,8 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
   std::optional<std::vector<std::string>> capabilities_;
   std::vector<std::function<void(Result<std::vector<std::string>>)>> waiting_for_capabilities_;
   std::map<uint32_t, Open> open_;
+  std::deque<WaitingNotify> waiting_notifies_;
+  bool notify_in_flight_ = false;
   uint64_t next_order_ = 0;
 };
 
