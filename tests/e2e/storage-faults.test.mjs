@@ -135,6 +135,13 @@ after(async () => {
   for (const namespace of namespaces) await namespace.stop();
 });
 
+// WebKit's processes end a moment after the program: until then the folder is busy.
+async function unmount(ns, folder) {
+  await waitFor(() => ns.run("umount", folder).then(() => true), {
+    what: `${folder} to be unmounted`,
+  });
+}
+
 async function namespace() {
   const made = await MountNamespace.start();
   namespaces.push(made);
@@ -216,7 +223,7 @@ test("a full disk: the memo stays on screen with the failure text, and lands onc
   ]);
   await program.stop();
   program = undefined;
-  await ns.run("umount", dataDir);
+  await unmount(ns, dataDir);
 });
 
 test("a read-only web storage folder: said plainly at start, nothing taken, nothing stored lost", async () => {
@@ -248,7 +255,7 @@ test("a read-only web storage folder: said plainly at start, nothing taken, noth
   await program.stop();
 
   // Writable again: what was stored is all there, and the memo saved again lands.
-  await ns.run("umount", webStorageDir);
+  await unmount(ns, webStorageDir);
   program = await startIn(ns);
   await waitFor(async () => (await pad(program)).cards.length === 1, {
     what: "the stored memo",
