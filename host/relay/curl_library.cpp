@@ -54,6 +54,7 @@ constexpr const char* kLibraryName = "libcurl.so.4";
   X(curl_share_cleanup)
 
 struct CurlFunctions {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a member's name, not an expression
 #define POMIZELL_CURL_POINTER(name) decltype(&::name) name = nullptr;
   POMIZELL_CURL_FUNCTIONS(POMIZELL_CURL_POINTER)
 #undef POMIZELL_CURL_POINTER
@@ -117,6 +118,12 @@ Code forward_option(Code (*set)(Handle*, Option, ...), Handle* handle, Option op
 const std::string& open_curl_library() { return opened_library().error; }
 
 }  // namespace pomizell::relay
+
+// libcurl's own declarations put an enumeration before the `...`, and libcurl reads its arguments
+// after one the same way; every ABI the program is built for passes it as an int.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
 
 using pomizell::relay::curl;
 using pomizell::relay::forward_option;
