@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/thread_name.h"
+#include "relay/curl_library.h"
 #include "relay/response_head.h"
 
 namespace pomizell::relay {
@@ -418,6 +419,7 @@ HttpState& HttpState::operator=(HttpState&&) noexcept = default;
 HttpState::~HttpState() = default;
 
 Result<HttpState> HttpState::create(HttpStateOptions options) {
+  if (const std::string& unopened = open_curl_library(); !unopened.empty()) return fail(unopened);
   std::unique_ptr<Client> client = Client::create(std::move(options));
   if (!client) return fail(std::string(kClientSetupFailedText));
   return HttpState(std::move(client));

@@ -40,7 +40,7 @@ const fatalStarts = [
     what: "a libcurl that cannot be opened",
     env: () => ({ LD_LIBRARY_PATH: brokenLibcurl() }),
     shot: "startup-failure-dialog-http-client",
-    line: /^failed to create http client: \S/,
+    line: /^failed to create http client: \S*libcurl\.so\.4: /,
   },
 ];
 
