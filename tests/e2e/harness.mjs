@@ -472,9 +472,18 @@ export async function geometry(id) {
 
 // The program drawing as on a desktop, with WebKit's accelerated compositing (the session turns it
 // off for the other tests). Answers once the widget is there: {program, windowId}.
+//
+// Without WebKit's GPU painting workers: on Mesa's software rasteriser, the only GL that Xvfb has,
+// they crash the web process now and then (a segfault in swrast_dri.so on a "SkiaGPUWorker"
+// thread, in the kernel log), and the program loads its page again under the test.
 export async function startDrawingAsOnDesktop() {
   const program = await Program.start({
-    launcher: ["env", "-u", "WEBKIT_DISABLE_COMPOSITING_MODE"],
+    launcher: [
+      "env",
+      "-u",
+      "WEBKIT_DISABLE_COMPOSITING_MODE",
+      "WEBKIT_SKIA_GPU_PAINTING_THREADS=0",
+    ],
   });
   await program.waitForWidget();
   return { program, windowId: await findWindow("포미젤") };
