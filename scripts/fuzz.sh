@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang (preset "fuzz") and runs each for a bounded time.
-#   scripts/fuzz.sh [SECONDS_PER_TARGET]      (default 10: 80 seconds for the eight targets)
+#   scripts/fuzz.sh [SECONDS_PER_TARGET]      (default 10; the eight targets run as many
+#   at once as there are cores)
 set -eu
 cd "$(dirname "$0")/.."
 seconds="${1:-10}"
@@ -33,7 +34,8 @@ seed fuzz_layout_store_reader '{"version": 2, "windows": {"main": {"x": -1, "y":
 seed fuzz_layout_store_reader '{"version": 1, "windows": {"sticky-\u00e9": {"x": 0, "y": 0, "width": 220, "height": 180, "open": false, "alwaysOnTop": true}}}' 2
 # A key pair and a signature made now by minisign: the files as they are, before Base64.
 keys="$(mktemp -d)"
-trap 'rm -rf "$keys"' EXIT
+logs="$(mktemp -d)"
+trap 'rm -rf "$keys" "$logs"' EXIT
 printf 'build' >"$keys/artifact"
 minisign -G -W -p "$keys/key.pub" -s "$keys/key.sec" >/dev/null
 minisign -S -s "$keys/key.sec" -m "$keys/artifact" \
@@ -42,14 +44,33 @@ mkdir -p "$corpus_root/fuzz_minisign_reader"
 cp "$keys/artifact.minisig" "$corpus_root/fuzz_minisign_reader/seed-1"
 cp "$keys/key.pub" "$corpus_root/fuzz_minisign_reader/seed-2"
 
-status=0
-for target in $targets; do
-  binary="$(find build/fuzz -type f -name "$target" | head -n 1)"
-  echo "== $target for ${seconds}s"
+# The targets run side by side, as many at once as there are cores; each one's output is shown
+# whole once they have all ended.
+fuzz_target() {
+  binary="$(find build/fuzz -type f -name "$1" | head -n 1)"
   # Inputs long enough to nest far past the readers' depth limit.
   if ! "$binary" -max_total_time="$seconds" -max_len=300000 -print_final_stats=1 \
-    "$corpus_root/$target"; then
-    status=1
+    "$corpus_root/$1" >"$logs/$1.log" 2>&1; then
+    echo "$1" >>"$logs/failed"
+  fi
+}
+at_once="$(nproc)"
+running=0
+for target in $targets; do
+  fuzz_target "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$at_once" ]; then
+    wait
+    running=0
   fi
 done
-exit $status
+wait
+
+for target in $targets; do
+  echo "== $target for ${seconds}s"
+  cat "$logs/$target.log"
+done
+if [ -s "$logs/failed" ]; then
+  echo "failed: $(tr '\n' ' ' <"$logs/failed")"
+  exit 1
+fi

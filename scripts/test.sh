@@ -143,8 +143,9 @@ start_beside "clang-tidy over the host and configuration sources" clang_tidy \
   "Host unit tests' build with the address, leak and undefined-behaviour sanitizers" \
   address_sanitizer_build
 run_stage "Host unit and end-to-end tests" host_tests
-join_beside
+# So does the benchmarks' short run, while the builds beside go on.
 run_stage "Benchmarks, each once for a few seconds" benchmarks_once
+join_beside
 run_stage "Host unit tests under the thread sanitizer" thread_sanitizer_tests
 run_stage "Host unit tests under the address, leak and undefined-behaviour sanitizers" \
   address_sanitizer_tests
