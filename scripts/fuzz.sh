@@ -2,7 +2,6 @@
 # Builds the libFuzzer targets with clang (preset "fuzz") and runs each for a bounded time.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]      (default 10; the eight targets run as many
 #   at once as there are cores)
-#   scripts/fuzz.sh --build-only              (builds the targets and runs none)
 set -eu
 cd "$(dirname "$0")/.."
 seconds="${1:-10}"
@@ -11,7 +10,6 @@ fuzz_update_manifest fuzz_minisign_reader fuzz_version_order fuzz_layout_store_r
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target $targets
-[ "$seconds" = "--build-only" ] && exit 0
 
 corpus_root="build/fuzz/corpus"
 seed() {

@@ -73,7 +73,6 @@ join_beside() {
     record "$name" "$seconds" "$status"
     index=$((index + 1))
   done <"$beside_dir/stages"
-  rm -f "$beside_dir"/*
 }
 
 print_summary() {
@@ -122,7 +121,6 @@ address_sanitizer_tests() {
 windows_forms() { "$root/scripts/test-windows.sh"; }
 page_units() { cd web && npm test; }
 page_browser() { cd web && npm run test:browser; }
-fuzz_build() { "$root/scripts/fuzz.sh" --build-only; }
 fuzzing() { "$root/scripts/fuzz.sh"; }
 
 # Every benchmark once, for a few seconds, on the ci build: a benchmark that no longer runs fails
@@ -148,15 +146,14 @@ run_stage "Host unit and end-to-end tests" host_tests
 # So does the benchmarks' short run, while the builds beside go on.
 run_stage "Benchmarks, each once for a few seconds" benchmarks_once
 join_beside
-# The stages up to the page's tests leave a third of the cores unused: the fuzz targets build there.
-start_beside "Fuzz targets' build" fuzz_build
 run_stage "Host unit tests under the thread sanitizer" thread_sanitizer_tests
 run_stage "Host unit tests under the address, leak and undefined-behaviour sanitizers" \
   address_sanitizer_tests
 run_stage "Win32 shell forms under Wine" windows_forms
 run_stage "Page unit tests" page_units
 run_stage "Page browser tests" page_browser
-join_beside
-run_stage "Bounded fuzzing" fuzzing
+if [ -x "$root/scripts/fuzz.sh" ]; then
+  run_stage "Bounded fuzzing" fuzzing
+fi
 
 print_summary
