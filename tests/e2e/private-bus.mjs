@@ -51,7 +51,7 @@ export async function startPrivateBus() {
 // Starts tests/e2e/`script` on the bus of `env` and waits until it owns the name; every message
 // after the first goes to `onMessage`.
 export async function startNotificationServer(script, { env, flags = [], onMessage = () => {} }) {
-  const server = spawn("/usr/bin/python3", [join(sourceDir, "tests/e2e", script), ...flags], {
+  const server = spawn("/usr/bin/python3", ["-B", join(sourceDir, "tests/e2e", script), ...flags], {
     env: { ...process.env, ...env },
     stdio: ["pipe", "pipe", "inherit"],
   });

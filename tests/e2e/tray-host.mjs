@@ -12,7 +12,8 @@ export class TrayHost {
     host.events = [];
     host.answers = [];
     host.buffer = "";
-    host.process = spawn("/usr/bin/python3", [join(sourceDir, "tests", "e2e", "tray_host.py")], {
+    const script = join(sourceDir, "tests", "e2e", "tray_host.py");
+    host.process = spawn("/usr/bin/python3", ["-B", script], {
       stdio: ["pipe", "pipe", "inherit"],
       env: { ...process.env, ...env },
     });
