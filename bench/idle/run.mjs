@@ -1,4 +1,4 @@
-// Idle benchmark, run inside tests/e2e/desktop-session.sh (see run.sh). The program beside the
+// Idle benchmark, run inside tests/e2e/support/desktop-session.sh (see run.sh). The program beside the
 // bare WebKitGTK window of bench/startup showing the same built page with the main widget's window
 // options, both in the fake game server's namespace, so both show the same view and poll the
 // same server. Four states, each side brought to it the same way:
@@ -16,8 +16,8 @@
 import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 
-import { Program, sleep, waitFor } from "../../tests/e2e/harness.mjs";
-import { ServerSession } from "../../tests/e2e/server-session.mjs";
+import { Program, sleep, waitFor } from "../../tests/e2e/support/harness.mjs";
+import { ServerSession } from "../../tests/e2e/support/server-session.mjs";
 import { median, spread } from "../figures.mjs";
 import { Baseline } from "../startup/baseline.mjs";
 import { commandName, processTree } from "../startup/memory.mjs";
@@ -58,7 +58,7 @@ function threadCounters(pid) {
 // The X server of this session, which desktop-session.sh names.
 function xServerPid() {
   const pid = Number(process.env.POMIZELL_X_SERVER_PID);
-  if (!pid) throw new Error("no X server: run inside tests/e2e/desktop-session.sh");
+  if (!pid) throw new Error("no X server: run inside tests/e2e/support/desktop-session.sh");
   return pid;
 }
 
@@ -101,7 +101,10 @@ async function measure(root, xServer) {
 
 // The server's answers of each state: none with a room for the clock, the defaults otherwise.
 const defaultRoutes = JSON.parse(
-  readFileSync(new URL("../../tests/fake-server/default-routes.json", import.meta.url), "utf8"),
+  readFileSync(
+    new URL("../../tests/peers/game-server/default-routes.json", import.meta.url),
+    "utf8",
+  ),
 );
 const snapshot = structuredClone(
   defaultRoutes.find((route) => route.path === "/api/pomizell/desktop-snapshot"),

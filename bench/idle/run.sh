@@ -20,4 +20,4 @@ export BENCH_BASELINE="$root/build/ci/bench/startup/bench_webkit_baseline"
 # The copy of the page build output that the program embedded.
 export BENCH_PAGE_DIR="${BENCH_PAGE_DIR:-$root/build/ci/config/assets/page}"
 export POMIZELL_SOURCE_DIR="$root"
-exec "$root/tests/e2e/desktop-session.sh" node "$root/bench/idle/run.mjs"
+exec "$root/tests/e2e/support/desktop-session.sh" node "$root/bench/idle/run.mjs"

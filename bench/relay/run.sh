@@ -26,9 +26,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$root/tests/fake-server/gen-cert.sh" "$work"
+"$root/tests/peers/game-server/gen-cert.sh" "$work"
 mkfifo "$work/ready"
-node "$root/tests/fake-server/server.js" --cert "$work/server.pem" --key "$work/server-key.pem" \
+node "$root/tests/peers/game-server/server.js" --cert "$work/server.pem" --key "$work/server-key.pem" \
   --port 0 >"$work/ready" &
 server_pid=$!
 read -r line <"$work/ready"

@@ -1,10 +1,10 @@
-// Soak benchmark, run inside tests/e2e/desktop-session.sh (see run.sh).
+// Soak benchmark, run inside tests/e2e/support/desktop-session.sh (see run.sh).
 import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 
-import { Program, sleep, sourceDir } from "../../tests/e2e/harness.mjs";
-import { startNotificationServer, startPrivateBus } from "../../tests/e2e/private-bus.mjs";
-import { ServerSession } from "../../tests/e2e/server-session.mjs";
+import { Program, sleep, sourceDir } from "../../tests/e2e/support/harness.mjs";
+import { startNotificationServer, startPrivateBus } from "../../tests/e2e/support/private-bus.mjs";
+import { ServerSession } from "../../tests/e2e/support/server-session.mjs";
 import {
   anonymousKiB,
   commandName,
@@ -40,7 +40,7 @@ const snapshotPath = "/api/pomizell/desktop-snapshot";
 // and a room count that rises and falls.
 function snapshotAnswers(count) {
   const routes = JSON.parse(
-    readFileSync(join(sourceDir, "tests/fake-server/default-routes.json"), "utf8"),
+    readFileSync(join(sourceDir, "tests/peers/game-server/default-routes.json"), "utf8"),
   );
   const base = routes.find((route) => route.path === snapshotPath).json;
   return Array.from({ length: count }, (_, i) => {

@@ -33,4 +33,4 @@ if [ -z "${BENCH_SOAK_BINARY:-}" ]; then
 fi
 export POMIZELL_E2E_BINARY="${BENCH_SOAK_BINARY:-$root/build/ci/tests/pomizell_e2e}"
 export POMIZELL_SOURCE_DIR="$root"
-exec "$root/tests/e2e/desktop-session.sh" node "$root/bench/soak/run.mjs"
+exec "$root/tests/e2e/support/desktop-session.sh" node "$root/bench/soak/run.mjs"

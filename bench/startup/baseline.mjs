@@ -2,7 +2,7 @@
 // harness drives the program through its control channel.
 import { spawn } from "node:child_process";
 
-import { LoadReports } from "../../tests/e2e/harness.mjs";
+import { LoadReports } from "../../tests/e2e/support/harness.mjs";
 
 export class Baseline {
   // `args`: [] for the trivial page, ["--page", DIR] for the built page in a widget window;

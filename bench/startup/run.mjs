@@ -1,4 +1,4 @@
-// Start-up benchmark, run inside tests/e2e/desktop-session.sh (see run.sh). Three programs in
+// Start-up benchmark, run inside tests/e2e/support/desktop-session.sh (see run.sh). Three programs in
 // alternating rounds:
 //   empty      a bare WebKitGTK window with a trivial page
 //   same-page  a bare WebKitGTK window with the main widget's options serving the program's built
@@ -14,8 +14,8 @@
 import { mkdtempSync } from "node:fs";
 import { join } from "node:path";
 
-import { Program, sleep } from "../../tests/e2e/harness.mjs";
-import { ServerSession } from "../../tests/e2e/server-session.mjs";
+import { Program, sleep } from "../../tests/e2e/support/harness.mjs";
+import { ServerSession } from "../../tests/e2e/support/server-session.mjs";
 import { median, spread } from "../figures.mjs";
 import { Baseline } from "./baseline.mjs";
 import { treeMemory } from "./memory.mjs";

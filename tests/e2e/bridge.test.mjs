@@ -5,7 +5,7 @@ import { existsSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { Program, findWindow, geometry, settings, sleep, waitFor, x } from "./harness.mjs";
+import { Program, findWindow, geometry, settings, sleep, waitFor, x } from "./support/harness.mjs";
 
 const layoutFile = join(
   process.env.XDG_DATA_HOME,

@@ -14,7 +14,7 @@ import {
   startDrawingAsOnDesktop,
   waitFor,
   windowPixels,
-} from "./harness.mjs";
+} from "./support/harness.mjs";
 
 // The page's `--opaque-background`.
 const pageBackground = [0xf1, 0xe8, 0xf4];

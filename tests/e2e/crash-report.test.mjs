@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync, rmSync } from "node:fs";
 import { test } from "node:test";
 
-import { Program } from "./harness.mjs";
+import { Program } from "./support/harness.mjs";
 
 test("a program ended by SIGABRT leaves its core dump and the backtrace of its threads", async () => {
   const program = await Program.start();

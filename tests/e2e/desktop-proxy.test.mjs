@@ -3,8 +3,8 @@
 import { createServer } from "node:net";
 import { test } from "node:test";
 
-import { Program, waitFor, x } from "./harness.mjs";
-import { serverHost } from "./server-session.mjs";
+import { Program, waitFor, x } from "./support/harness.mjs";
+import { serverHost } from "./support/server-session.mjs";
 
 // A proxy that notes the head of every request and answers nothing.
 async function startProxy() {

@@ -8,10 +8,10 @@ import { join } from "node:path";
 import { test } from "node:test";
 import { promisify } from "node:util";
 
-import { sourceDir, waitFor, x } from "./harness.mjs";
+import { sourceDir, waitFor, x } from "./support/harness.mjs";
 
 const run = promisify(execFile);
-const session = join(sourceDir, "tests", "e2e", "desktop-session.sh");
+const session = join(sourceDir, "tests", "e2e", "support", "desktop-session.sh");
 
 // Runs the session script with `command`, where `stubs` name programs replaced on PATH by one that
 // ends at once. Answers its exit code, its standard error and the time it took.
@@ -68,7 +68,7 @@ test("a test file that finds the window manager ended starts it again and says s
   const { stderr } = await run(process.execPath, [
     "--input-type=module",
     "-e",
-    `await import(${JSON.stringify(join(sourceDir, "tests", "e2e", "harness.mjs"))});`,
+    `await import(${JSON.stringify(join(sourceDir, "tests", "e2e", "support", "harness.mjs"))});`,
   ]);
   assert.match(stderr, /desktop session: the window manager had ended before .*; started it again/);
   assert.match(await windowManagerName(), /Openbox/);

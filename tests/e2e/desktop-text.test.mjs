@@ -7,7 +7,7 @@ import { execFile, spawn } from "node:child_process";
 import { after, before, test } from "node:test";
 import { promisify } from "node:util";
 
-import { Program, findWindow, geometry, screenshot, waitFor, x } from "./harness.mjs";
+import { Program, findWindow, geometry, screenshot, waitFor, x } from "./support/harness.mjs";
 
 const run = promisify(execFile);
 const trayTooltip = "포미젤";

@@ -8,8 +8,8 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { after, before, beforeEach, test } from "node:test";
 
-import { Program, exactName, findWindow, screenshot, waitFor, x } from "./harness.mjs";
-import { ServerSession } from "./server-session.mjs";
+import { Program, exactName, findWindow, screenshot, waitFor, x } from "./support/harness.mjs";
+import { ServerSession } from "./support/server-session.mjs";
 
 const dialogTitle = "어디에 저장할까?";
 const html = { "Content-Type": "text/html; charset=utf-8" };

@@ -7,8 +7,8 @@ import { after, test } from "node:test";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 
-import { Program, findWindow, screenshot, sleep, waitFor } from "./harness.mjs";
-import { NotificationTraffic } from "./notification-traffic.mjs";
+import { Program, findWindow, screenshot, sleep, waitFor } from "./support/harness.mjs";
+import { NotificationTraffic } from "./support/notification-traffic.mjs";
 
 const todoKey = "pomizell-desktop:todos:v1";
 const historyKey = "pomizell.alert-history.v1";

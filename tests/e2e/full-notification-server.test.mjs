@@ -6,9 +6,9 @@ import assert from "node:assert/strict";
 import { readFileSync, readdirSync } from "node:fs";
 import { after, before, test } from "node:test";
 
-import { Program, waitFor } from "./harness.mjs";
-import { startNotificationServer, startPrivateBus } from "./private-bus.mjs";
-import { TrayHost } from "./tray-host.mjs";
+import { Program, waitFor } from "./support/harness.mjs";
+import { startNotificationServer, startPrivateBus } from "./support/private-bus.mjs";
+import { TrayHost } from "../peers/tray-host.mjs";
 
 let bus;
 let busEnv;

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { Program } from "./harness.mjs";
+import { Program } from "./support/harness.mjs";
 
 let program;
 

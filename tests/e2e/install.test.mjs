@@ -19,7 +19,7 @@ import {
   sleep,
   waitFor,
   x,
-} from "./harness.mjs";
+} from "./support/harness.mjs";
 
 const buildDir = process.env.POMIZELL_BUILD_DIR;
 const appId = settings.applicationIdentifier;

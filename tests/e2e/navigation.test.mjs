@@ -4,8 +4,8 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { Program, settings, waitFor } from "./harness.mjs";
-import { UrlHandler } from "./url-handler.mjs";
+import { Program, settings, waitFor } from "./support/harness.mjs";
+import { UrlHandler } from "../peers/url-handler.mjs";
 
 const localPage = "pomizell://localhost/index.html";
 const download = `${settings.serverOrigin}/downloads/pomizell-1.2.3.dmg`;

@@ -15,7 +15,7 @@ import {
   sleep,
   waitFor,
   x,
-} from "./harness.mjs";
+} from "./support/harness.mjs";
 
 let program;
 let monitor;

@@ -6,9 +6,9 @@ import { existsSync, mkdtempSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { screenshot, waitFor } from "./harness.mjs";
-import { TrayHost } from "./tray-host.mjs";
-import { addMemo, startWidget, storedMemos } from "./widget-page.mjs";
+import { screenshot, waitFor } from "./support/harness.mjs";
+import { TrayHost } from "../peers/tray-host.mjs";
+import { addMemo, startWidget, storedMemos } from "./support/widget-page.mjs";
 
 let tray;
 let first;

@@ -4,8 +4,8 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { Program, sleep, waitFor } from "./harness.mjs";
-import { ServerSession } from "./server-session.mjs";
+import { Program, sleep, waitFor } from "./support/harness.mjs";
+import { ServerSession } from "./support/server-session.mjs";
 
 // At this pace the snapshot poll runs every 0.6 s and the community poll every 1.2 s.
 const pace = 0.01;
@@ -29,7 +29,7 @@ after(async () => {
 // for them when the page reloads.
 async function holdAnswers() {
   const defaults = (
-    await import("../fake-server/default-routes.json", {
+    await import("../peers/game-server/default-routes.json", {
       with: { type: "json" },
     })
   ).default;

@@ -6,8 +6,8 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, test } from "node:test";
 
-import { findWindow, keyringCode, screenshot, settings, waitFor, x } from "./harness.mjs";
-import { inPage, memoKey, openPanel, startWidget as startProgram } from "./widget-page.mjs";
+import { findWindow, keyringCode, screenshot, settings, waitFor, x } from "./support/harness.mjs";
+import { inPage, memoKey, openPanel, startWidget as startProgram } from "./support/widget-page.mjs";
 
 const todoKey = "pomizell-desktop:todos:v1";
 const autostartEntry = () =>

@@ -3,9 +3,9 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { Program, settings, waitFor } from "./harness.mjs";
-import { ServerSession } from "./server-session.mjs";
-import { TrayHost } from "./tray-host.mjs";
+import { Program, settings, waitFor } from "./support/harness.mjs";
+import { ServerSession } from "./support/server-session.mjs";
+import { TrayHost } from "../peers/tray-host.mjs";
 
 const slowPath = "/api/pomizell/desktop-release";
 

@@ -3,8 +3,8 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, test } from "node:test";
 
-import { Program, settings } from "./harness.mjs";
-import { ServerSession, serverHost } from "./server-session.mjs";
+import { Program, settings } from "./support/harness.mjs";
+import { ServerSession, serverHost } from "./support/server-session.mjs";
 
 const origin = settings.serverOrigin;
 const refusedText = "허용되지 않은 서버 요청이에요.";

@@ -17,9 +17,9 @@ import {
   sleep,
   waitFor,
   x,
-} from "./harness.mjs";
-import { ServerSession, serverHost } from "./server-session.mjs";
-import { UrlHandler } from "./url-handler.mjs";
+} from "./support/harness.mjs";
+import { ServerSession, serverHost } from "./support/server-session.mjs";
+import { UrlHandler } from "../peers/url-handler.mjs";
 
 const label = "pomizell-reply";
 const layoutFile = join(

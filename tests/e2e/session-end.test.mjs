@@ -6,9 +6,9 @@ import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 
-import { findWindow, geometry, settings, sleep, waitFor, x } from "./harness.mjs";
-import { startPrivateBus } from "./private-bus.mjs";
-import { addMemo, startWidget, storedMemos } from "./widget-page.mjs";
+import { findWindow, geometry, settings, sleep, waitFor, x } from "./support/harness.mjs";
+import { startPrivateBus } from "./support/private-bus.mjs";
+import { addMemo, startWidget, storedMemos } from "./support/widget-page.mjs";
 
 const layoutFile = join(
   process.env.XDG_DATA_HOME,

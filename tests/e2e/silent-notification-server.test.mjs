@@ -4,8 +4,8 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { Program, waitFor } from "./harness.mjs";
-import { startNotificationServer, startPrivateBus } from "./private-bus.mjs";
+import { Program, waitFor } from "./support/harness.mjs";
+import { startNotificationServer, startPrivateBus } from "./support/private-bus.mjs";
 
 let bus;
 let busEnv;

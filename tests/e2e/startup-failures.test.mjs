@@ -7,8 +7,8 @@ import { mkdtempSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, test } from "node:test";
 
-import { findWindow, screenshot, waitFor, x } from "./harness.mjs";
-import { inPage, openPanel, startWidget } from "./widget-page.mjs";
+import { findWindow, screenshot, waitFor, x } from "./support/harness.mjs";
+import { inPage, openPanel, startWidget } from "./support/widget-page.mjs";
 
 // A regular file where the program expects a folder.
 function fileInsteadOfFolder(name) {

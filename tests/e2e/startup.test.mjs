@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { Program, findWindow, geometry, screenshot, settings, x } from "./harness.mjs";
+import { Program, findWindow, geometry, screenshot, settings, x } from "./support/harness.mjs";
 
 let program;
 let windowId;

@@ -3,7 +3,15 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, test } from "node:test";
 
-import { Program, findWindow, geometry, screenshot, settings, waitFor, x } from "./harness.mjs";
+import {
+  Program,
+  findWindow,
+  geometry,
+  screenshot,
+  settings,
+  waitFor,
+  x,
+} from "./support/harness.mjs";
 
 const layoutFile = join(
   process.env.XDG_DATA_HOME,

@@ -15,8 +15,8 @@ import {
   settings,
   sleep,
   waitFor,
-} from "./harness.mjs";
-import { MountNamespace } from "./mount-namespace.mjs";
+} from "./support/harness.mjs";
+import { MountNamespace } from "./support/mount-namespace.mjs";
 
 const memoKey = "pomizell-desktop:memos:v1";
 const fullText = "저장 공간이 가득 차서 저장하지 못했어요.";

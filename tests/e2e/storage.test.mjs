@@ -4,7 +4,7 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 
-import { Program, settings } from "./harness.mjs";
+import { Program, settings } from "./support/harness.mjs";
 
 test("web storage written in one run is there in the next", async () => {
   const first = await Program.start();

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
 
-import { Program, sleep } from "./harness.mjs";
+import { Program, sleep } from "./support/harness.mjs";
 
 let program;
 after(async () => {

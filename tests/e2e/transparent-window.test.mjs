@@ -17,7 +17,7 @@ import {
   waitFor,
   windowPixels,
   x,
-} from "./harness.mjs";
+} from "./support/harness.mjs";
 
 let compositor;
 let program;

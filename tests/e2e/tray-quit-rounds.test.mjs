@@ -6,8 +6,8 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { Program, findWindow, sleep, waitFor, x } from "./harness.mjs";
-import { TrayHost } from "./tray-host.mjs";
+import { Program, findWindow, sleep, waitFor, x } from "./support/harness.mjs";
+import { TrayHost } from "../peers/tray-host.mjs";
 
 const rounds = Number(process.env.POMIZELL_QUIT_ROUNDS ?? 4);
 

@@ -1,8 +1,8 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { Program, findWindow, settings, waitFor, x } from "./harness.mjs";
-import { TrayHost } from "./tray-host.mjs";
+import { Program, findWindow, settings, waitFor, x } from "./support/harness.mjs";
+import { TrayHost } from "../peers/tray-host.mjs";
 
 let tray;
 let program;

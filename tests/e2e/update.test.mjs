@@ -20,9 +20,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { Program, findWindow, screenshot, settings, waitFor } from "./harness.mjs";
-import { ServerSession } from "./server-session.mjs";
-import { TrayHost } from "./tray-host.mjs";
+import { Program, findWindow, screenshot, settings, waitFor } from "./support/harness.mjs";
+import { ServerSession } from "./support/server-session.mjs";
+import { TrayHost } from "../peers/tray-host.mjs";
 
 const origin = settings.serverOrigin;
 const artifactPath = "/downloads/pomizell-0.7.32";

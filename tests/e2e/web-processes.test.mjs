@@ -6,8 +6,8 @@ import assert from "node:assert/strict";
 import { readFileSync, readdirSync } from "node:fs";
 import { after, before, test } from "node:test";
 
-import { Program, sleep, waitFor } from "./harness.mjs";
-import { ServerSession, serverHost } from "./server-session.mjs";
+import { Program, sleep, waitFor } from "./support/harness.mjs";
+import { ServerSession, serverHost } from "./support/server-session.mjs";
 
 let session;
 let program;

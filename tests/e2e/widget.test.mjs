@@ -13,9 +13,9 @@ import {
   sleep,
   waitFor,
   x,
-} from "./harness.mjs";
-import { NotificationTraffic } from "./notification-traffic.mjs";
-import { ServerSession } from "./server-session.mjs";
+} from "./support/harness.mjs";
+import { NotificationTraffic } from "./support/notification-traffic.mjs";
+import { ServerSession } from "./support/server-session.mjs";
 
 let session;
 let program;

@@ -7,8 +7,16 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { promisify } from "node:util";
 
-import { Program, findWindow, keyringCode, settings, sleep, waitFor, x } from "./harness.mjs";
-import { UrlHandler } from "./url-handler.mjs";
+import {
+  Program,
+  findWindow,
+  keyringCode,
+  settings,
+  sleep,
+  waitFor,
+  x,
+} from "./support/harness.mjs";
+import { UrlHandler } from "../peers/url-handler.mjs";
 
 const run = promisify(execFile);
 const settingsKey = "pomizell-desktop:settings:v1";

@@ -6,8 +6,8 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { Program, findWindow, geometry, settings, waitFor, x } from "./harness.mjs";
-import { TrayHost } from "./tray-host.mjs";
+import { Program, findWindow, geometry, settings, waitFor, x } from "./support/harness.mjs";
+import { TrayHost } from "../peers/tray-host.mjs";
 
 const layoutFile = join(
   process.env.XDG_DATA_HOME,

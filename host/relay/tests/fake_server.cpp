@@ -47,12 +47,13 @@ FakeServer::FakeServer() {
   if (!mkdtemp(folder)) return;
   directory_ = folder;
   const std::string root = source_dir();
-  const std::string make_cert = "'" + root + "/tests/fake-server/gen-cert.sh' '" + directory_ + "'";
+  const std::string make_cert =
+      "'" + root + "/tests/peers/game-server/gen-cert.sh' '" + directory_ + "'";
   if (std::system(make_cert.c_str()) != 0) return;
 
   int out[2];
   if (pipe(out) != 0) return;
-  const std::string script = root + "/tests/fake-server/server.js";
+  const std::string script = root + "/tests/peers/game-server/server.js";
   const std::string cert = directory_ + "/server.pem";
   const std::string key = directory_ + "/server-key.pem";
   pid_ = fork();

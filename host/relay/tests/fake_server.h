@@ -1,4 +1,4 @@
-// Starts the fake HTTPS game server (tests/fake-server) on a free loopback port for one test
+// Starts the fake HTTPS game server (tests/peers/game-server) on a free loopback port for one test
 // program, with a fresh test CA, and talks to its control endpoint.
 #pragma once
 

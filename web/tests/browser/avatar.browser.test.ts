@@ -8,16 +8,16 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Age14Asset, AvatarPalette } from "../../src/avatar/catalogue";
 import { composeAge18Layers } from "../../src/avatar/composeAge18";
 import { defaultEquipment, type Equipment } from "../../src/avatar/equipment";
-import type { StageState } from "./avatarStage";
-import type { BrowserSession } from "./browserSession";
-import type { GameServer } from "./gameServer";
-import { serveBuiltPage, type RunningServer } from "./servers";
+import type { StageState } from "./support/avatarStage";
+import type { BrowserSession } from "./support/browserSession";
+import type { GameServer } from "./support/gameServer";
+import { serveBuiltPage, type RunningServer } from "./support/servers";
 import {
   artifacts,
   serverOrigin as origin,
   startStageSession,
   type StageSession,
-} from "./stageSession";
+} from "./support/stageSession";
 
 const require = createRequire(import.meta.url);
 const axeSource = readFile(require.resolve("axe-core/axe.min.js"), "utf8");
@@ -43,7 +43,7 @@ beforeEach(async () => {
   // A fresh page each time: the decoded images and last good pictures live as long as the page.
   page = await session.context.newPage();
   await page.setViewportSize({ width: 360, height: 640 });
-  await page.goto(`${sources.url}/tests/browser/avatar-stage.html`);
+  await page.goto(`${sources.url}/tests/browser/support/avatar-stage.html`);
   await page.waitForFunction(() => "__stage" in window);
 });
 
@@ -97,7 +97,7 @@ describe("the mascot against the fake server", () => {
     await server.addRoutes([
       { path: "/pomizell/avatar-v2/age18/expressions/close_eyes.png", status: 404, body: "" },
     ]);
-    await page.goto(`${sources.url}/tests/browser/avatar-stage.html`);
+    await page.goto(`${sources.url}/tests/browser/support/avatar-stage.html`);
     await page.waitForFunction(() => "__stage" in window);
     await show({ avatar: avatarState() });
     await ready();

@@ -1,9 +1,9 @@
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { buildSettings } from "../../src/config/buildSettings";
-import { fakeServer, startChromium, type BrowserSession } from "./browserSession";
-import { openWidget, pullOutStickyNote, screenshot } from "./panelPage";
-import { serveBuiltPage, type RunningServer } from "./servers";
+import { fakeServer, startChromium, type BrowserSession } from "./support/browserSession";
+import { openWidget, pullOutStickyNote, screenshot } from "./support/panelPage";
+import { serveBuiltPage, type RunningServer } from "./support/servers";
 
 // Web storage filled to its quota: every change the user makes stays on screen, says that it was
 // not saved, and leaves storage exactly as it was.

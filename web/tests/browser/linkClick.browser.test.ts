@@ -4,7 +4,7 @@ import { readFile } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startChromium, type BrowserSession } from "./browserSession";
+import { startChromium, type BrowserSession } from "./support/browserSession";
 
 const script = fileURLToPath(new URL("../../../host/shell/scripts/link_click.js", import.meta.url));
 

@@ -21,12 +21,12 @@ import {
   twinkle,
 } from "../../src/motion/motions";
 import type { SteppedMotion } from "../../src/motion/steppedMotion";
-import type { BrowserSession } from "./browserSession";
-import type { MotionState } from "./motionStage";
-import type { RunningServer } from "./servers";
-import { artifacts, startStageSession, type StageSession } from "./stageSession";
+import type { BrowserSession } from "./support/browserSession";
+import type { MotionState } from "./support/motionStage";
+import type { RunningServer } from "./support/servers";
+import { artifacts, startStageSession, type StageSession } from "./support/stageSession";
 
-const reference = readFile(new URL("./referenceAnimations.css", import.meta.url), "utf8");
+const reference = readFile(new URL("./support/referenceAnimations.css", import.meta.url), "utf8");
 
 let stage: StageSession;
 let session: BrowserSession;
@@ -155,7 +155,7 @@ function showStatically(rules: string): void {
 async function openStage(state: MotionState): Promise<Page> {
   const page = await session.context.newPage();
   await page.setViewportSize({ width: 430, height: 690 });
-  await page.goto(`${sources.url}/tests/browser/motion-stage.html`);
+  await page.goto(`${sources.url}/tests/browser/support/motion-stage.html`);
   await page.waitForFunction(() => "__motion" in window);
   await page.evaluate((state) => {
     (window as unknown as { __motion: { show(state: unknown): void } }).__motion.show(state);

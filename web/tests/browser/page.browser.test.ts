@@ -11,8 +11,8 @@ import {
   startChromium,
   type BrowserSession,
   type SeenRequest,
-} from "./browserSession";
-import { serveBuiltPage, serveSources, type RunningServer } from "./servers";
+} from "./support/browserSession";
+import { serveBuiltPage, serveSources, type RunningServer } from "./support/servers";
 
 const origin = new URL(buildSettings.serverOrigin).origin;
 const windowsAgent =

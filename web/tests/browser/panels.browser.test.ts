@@ -2,7 +2,12 @@ import { readFile } from "node:fs/promises";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { buildSettings } from "../../src/config/buildSettings";
-import { fakeServer, recordPopups, startChromium, type BrowserSession } from "./browserSession";
+import {
+  fakeServer,
+  recordPopups,
+  startChromium,
+  type BrowserSession,
+} from "./support/browserSession";
 import {
   openWidget,
   pullOutStickyNote,
@@ -10,8 +15,8 @@ import {
   seriousViolations,
   webStorage,
   type WidgetOptions,
-} from "./panelPage";
-import { serveBuiltPage, type RunningServer } from "./servers";
+} from "./support/panelPage";
+import { serveBuiltPage, type RunningServer } from "./support/servers";
 
 const origin = new URL(buildSettings.serverOrigin).origin;
 const keys = {

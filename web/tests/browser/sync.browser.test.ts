@@ -4,9 +4,9 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { buildSettings } from "../../src/config/buildSettings";
-import { seedStorage, startChromium, type BrowserSession } from "./browserSession";
-import { startGameServer, type GameServer } from "./gameServer";
-import { serveBuiltPage, type RunningServer } from "./servers";
+import { seedStorage, startChromium, type BrowserSession } from "./support/browserSession";
+import { startGameServer, type GameServer } from "./support/gameServer";
+import { serveBuiltPage, type RunningServer } from "./support/servers";
 
 const origin = new URL(buildSettings.serverOrigin).origin;
 const artifacts = process.env.POMIZELL_WEB_ARTIFACTS ?? join(tmpdir(), "pomizell-web-artifacts");

@@ -12,9 +12,9 @@ import {
   seedStorage,
   startChromium,
   type BrowserSession,
-} from "./browserSession";
-import { startGameServer, type GameServer } from "./gameServer";
-import { serveBuiltPage, type RunningServer } from "./servers";
+} from "./support/browserSession";
+import { startGameServer, type GameServer } from "./support/gameServer";
+import { serveBuiltPage, type RunningServer } from "./support/servers";
 
 // The main widget in Chromium against the fake game server and its generated art: the alert the
 // bubble shows, the join-game wait, the unread badge, and an accessibility scan.

@@ -1,13 +1,13 @@
 // A bare stage for the browser tests: the bubble over the scene and the mascot, drawn from the
 // state a test hands to window.__stage.show.
 import { createRoot } from "react-dom/client";
-import type { BubbleMessage } from "../../src/bubble/bubbleMessage";
-import { Avatar, type AvatarProps } from "../../src/avatar/Avatar";
-import { clockBubble } from "../../src/bubble/clockBubble";
-import { SpeechBubble } from "../../src/bubble/SpeechBubble";
-import { fallbackBackgroundCatalogue } from "../../src/scene/backgroundCatalogue";
-import { SceneBackground } from "../../src/scene/SceneBackground";
-import "../../src/styles.css";
+import type { BubbleMessage } from "../../../src/bubble/bubbleMessage";
+import { Avatar, type AvatarProps } from "../../../src/avatar/Avatar";
+import { clockBubble } from "../../../src/bubble/clockBubble";
+import { SpeechBubble } from "../../../src/bubble/SpeechBubble";
+import { fallbackBackgroundCatalogue } from "../../../src/scene/backgroundCatalogue";
+import { SceneBackground } from "../../../src/scene/SceneBackground";
+import "../../../src/styles.css";
 
 export interface StageState {
   avatar?: AvatarProps;

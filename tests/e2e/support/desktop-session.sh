@@ -7,7 +7,7 @@
 set -euo pipefail
 
 session="$(mktemp -d /tmp/pomizell-session.XXXXXX)"
-logs="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/artifacts/sessions/$(basename "$session")"
+logs="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/artifacts/sessions/$(basename "$session")"
 mkdir -p "$logs"
 export POMIZELL_SESSION_DIR="$session" POMIZELL_SESSION_LOGS="$logs"
 export XDG_DATA_HOME="$session/data" XDG_CONFIG_HOME="$session/config"
@@ -16,7 +16,7 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR
 chmod 700 "$XDG_RUNTIME_DIR"
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
-# A program that a fault ends leaves a core dump for the harness to show (tests/e2e/crash-report.mjs).
+# A program that a fault ends leaves a core dump for the harness to show (tests/e2e/support/crash-report.mjs).
 ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"
 
 pids=()

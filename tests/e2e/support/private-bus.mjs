@@ -48,13 +48,17 @@ export async function startPrivateBus() {
   return { bus, env: { DBUS_SESSION_BUS_ADDRESS: address.trim() } };
 }
 
-// Starts tests/e2e/`script` on the bus of `env` and waits until it owns the name; every message
+// Starts tests/peers/`script` on the bus of `env` and waits until it owns the name; every message
 // after the first goes to `onMessage`.
 export async function startNotificationServer(script, { env, flags = [], onMessage = () => {} }) {
-  const server = spawn("/usr/bin/python3", ["-B", join(sourceDir, "tests/e2e", script), ...flags], {
-    env: { ...process.env, ...env },
-    stdio: ["pipe", "pipe", "inherit"],
-  });
+  const server = spawn(
+    "/usr/bin/python3",
+    ["-B", join(sourceDir, "tests/peers", script), ...flags],
+    {
+      env: { ...process.env, ...env },
+      stdio: ["pipe", "pipe", "inherit"],
+    },
+  );
   await lines(server.stdout, 1, (line) => {
     const message = JSON.parse(line);
     if (!message.ready) onMessage(message);

@@ -1,7 +1,7 @@
 import { mkdir } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { buildSettings } from "../../src/config/buildSettings";
+import { buildSettings } from "../../../src/config/buildSettings";
 import { startChromium, type BrowserSession } from "./browserSession";
 import { startGameServer, type GameServer } from "./gameServer";
 import { serveSources, type RunningServer } from "./servers";

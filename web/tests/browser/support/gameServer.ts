@@ -1,4 +1,4 @@
-// The fake HTTPS game server of tests/fake-server, started for a browser test, with every request
+// The fake HTTPS game server of tests/peers/game-server, started for a browser test, with every request
 // of a browser context to the server origin forwarded to it (so its routes, its generated art and
 // its request log serve the page as the real origin would).
 import { execFile, spawn, type ChildProcess } from "node:child_process";
@@ -10,7 +10,7 @@ import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import type { BrowserContext } from "playwright-core";
 
-const serverDir = fileURLToPath(new URL("../../../tests/fake-server/", import.meta.url));
+const serverDir = fileURLToPath(new URL("../../../../tests/peers/game-server/", import.meta.url));
 const run = promisify(execFile);
 
 export interface LoggedRequest {

@@ -2,15 +2,15 @@
 // sparks, reply button and mascot, in the widget's own layout, drawn from the state a test hands
 // to window.__motion.show. The page timer runs on a clock the test sets (window.__motion.at).
 import { createRoot } from "react-dom/client";
-import type { BubbleMessage } from "../../src/bubble/bubbleMessage";
-import { Avatar, type AvatarProps } from "../../src/avatar/Avatar";
-import { SpeechBubble } from "../../src/bubble/SpeechBubble";
-import { motionTimer, type MotionClock } from "../../src/motion/steppedMotion";
-import { fallbackBackgroundCatalogue } from "../../src/scene/backgroundCatalogue";
-import { SceneBackground } from "../../src/scene/SceneBackground";
-import "../../src/styles.css";
-import "../../src/widget/DesktopWidget.css";
-import { Stage } from "../../src/widget/Stage";
+import type { BubbleMessage } from "../../../src/bubble/bubbleMessage";
+import { Avatar, type AvatarProps } from "../../../src/avatar/Avatar";
+import { SpeechBubble } from "../../../src/bubble/SpeechBubble";
+import { motionTimer, type MotionClock } from "../../../src/motion/steppedMotion";
+import { fallbackBackgroundCatalogue } from "../../../src/scene/backgroundCatalogue";
+import { SceneBackground } from "../../../src/scene/SceneBackground";
+import "../../../src/styles.css";
+import "../../../src/widget/DesktopWidget.css";
+import { Stage } from "../../../src/widget/Stage";
 
 export interface MotionState {
   avatar?: AvatarProps;

@@ -4,7 +4,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build, createServer, preview } from "vite";
 
-const webRoot = fileURLToPath(new URL("../..", import.meta.url));
+const webRoot = fileURLToPath(new URL("../../..", import.meta.url));
 const configFile = join(webRoot, "vite.config.ts");
 
 export interface RunningServer {

@@ -2,7 +2,7 @@
 import { spawn } from "node:child_process";
 import { join } from "node:path";
 
-import { sourceDir, waitFor } from "./harness.mjs";
+import { sourceDir, waitFor } from "../e2e/support/harness.mjs";
 
 // The test session's tray: a watcher and host speaking JSON lines on its standard streams.
 export class TrayHost {
@@ -12,7 +12,7 @@ export class TrayHost {
     host.events = [];
     host.answers = [];
     host.buffer = "";
-    const script = join(sourceDir, "tests", "e2e", "tray_host.py");
+    const script = join(sourceDir, "tests", "peers", "tray_host.py");
     host.process = spawn("/usr/bin/python3", ["-B", script], {
       stdio: ["pipe", "pipe", "inherit"],
       env: { ...process.env, ...env },

@@ -13,7 +13,7 @@ import { promisify } from "node:util";
 import { settings, sourceDir } from "./harness.mjs";
 
 const run = promisify(execFile);
-const fakeServerDir = join(sourceDir, "tests", "fake-server");
+const fakeServerDir = join(sourceDir, "tests", "peers", "game-server");
 const systemHosts = "/etc/hosts";
 const systemBundle = "/etc/ssl/certs/ca-certificates.crt";
 
