@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: host unit and end-to-end tests, the thread-sanitizer and
-# address/undefined-behaviour-sanitizer builds of the host unit tests, the page's unit and browser
-# tests, format checks and bounded fuzzing. Every stage runs even when an earlier one failed; a
+# Builds everything and runs every test: ten desktop sessions started at once, host unit and
+# end-to-end tests, the thread-sanitizer and address/undefined-behaviour-sanitizer builds of the
+# host unit tests, the page's unit and browser tests, format checks and bounded fuzzing. Every stage runs even when an earlier one failed; a
 # table of the stages, their times and results ends the output, and the exit status is non-zero
 # when any stage failed.
 set -euo pipefail
@@ -89,6 +89,7 @@ print_summary() {
 }
 
 format() { "$root/scripts/check-format.sh"; }
+desktop_sessions() { "$root/scripts/check-sessions.sh" 10; }
 
 host_build() {
   cmake --preset ci >/dev/null
@@ -135,6 +136,7 @@ benchmarks_once() {
 }
 
 run_stage "Format" format
+run_stage "Ten desktop sessions started at once on two cores" desktop_sessions
 run_stage "Host build (warnings as errors)" host_build
 # The end-to-end suite mostly waits for windows and pages: the checks and builds that need no
 # display fill the cores it leaves idle.

@@ -2,8 +2,10 @@
 # Runs a command inside a throwaway desktop session: an Xvfb display with a window manager, a D-Bus
 # session bus with a notification daemon and an unlocked keyring, and empty XDG folders. Everything
 # started here ends with the session. The logs of the X server, the window manager, the
-# notification daemon and the keyring stay in tests/artifacts/sessions/<session>/; a session whose
-# window manager or notification daemon does not come up ends at once and says so.
+# notification daemon and the keyring stay in tests/artifacts/sessions/<session>/. An X server that
+# does not answer is replaced by another, up to three tries; a session whose X server, window
+# manager or notification daemon does not come up ends before its command and says which, with the
+# end of that one's log.
 set -euo pipefail
 
 session="$(mktemp -d /tmp/pomizell-session.XXXXXX)"
@@ -32,7 +34,7 @@ trap cleanup EXIT
 # fail WHAT LOG: ends the session before its command runs, with the end of the log that tells why.
 fail() {
   echo "desktop session: $1; the end of its log ($2):" >&2
-  tail -n 20 "$2" >&2 || true
+  tail -n 30 "$2" >&2 || true
   exit 1
 }
 
@@ -49,17 +51,48 @@ wait_until() {
   return 1
 }
 
-# The server takes a free display number itself and writes it out once it listens, so that two
-# sessions that start together never share one display.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$session/display" >"$logs/xvfb.log" 2>&1 &
-pids+=($!)
-# The benchmarks count the X server's CPU time with their programs'.
-export POMIZELL_X_SERVER_PID=$!
-wait_until 10 "$POMIZELL_X_SERVER_PID" test -s "$session/display" ||
-  fail "the X server (Xvfb) did not start" "$logs/xvfb.log"
-DISPLAY=":$(cat "$session/display")"
-export DISPLAY
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# stop PID: ends that process and waits for it, so that its display is free again.
+stop() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+# start_x_server: one X server that answers, in DISPLAY and POMIZELL_X_SERVER_PID. The server takes
+# a free display number itself and writes it out once it listens, so that two sessions that start
+# together never share one display; one that then does not answer (another server took the display
+# from under it) is stopped and another started, up to three times. Each try writes its lines to
+# the one log.
+x_server_tries=3
+x_server_seconds="${POMIZELL_X_SERVER_SECONDS:-10}"
+start_x_server() {
+  local try pid
+  for try in $(seq "$x_server_tries"); do
+    echo "== desktop session: X server, try $try of $x_server_tries ($(date +%T.%N))" >>"$logs/xvfb.log"
+    rm -f "$session/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$session/display" >>"$logs/xvfb.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    if wait_until "$x_server_seconds" "$pid" test -s "$session/display"; then
+      DISPLAY=":$(cat "$session/display")"
+      export DISPLAY
+      if wait_until "$x_server_seconds" "$pid" xdpyinfo_answers; then
+        # The benchmarks count the X server's CPU time with their programs'.
+        export POMIZELL_X_SERVER_PID=$pid
+        return 0
+      fi
+      echo "== desktop session: the X server on $DISPLAY did not answer in $x_server_seconds s" \
+        >>"$logs/xvfb.log"
+    else
+      echo "== desktop session: the X server named no display in $x_server_seconds s" >>"$logs/xvfb.log"
+    fi
+    stop "$pid"
+    unset 'pids[-1]'
+  done
+  return 1
+}
+xdpyinfo_answers() { xdpyinfo >/dev/null 2>&1; }
+start_x_server ||
+  fail "the X server (Xvfb) did not answer in $x_server_tries tries" "$logs/xvfb.log"
 
 eval "$(dbus-launch --sh-syntax)"
 pids+=("$DBUS_SESSION_BUS_PID")
