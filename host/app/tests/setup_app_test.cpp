@@ -175,9 +175,13 @@ TEST_F(SetupAppTest, ReopensTheNotesThatWereOpenAndNotTheOthers) {
   EXPECT_FALSE(stored_layout(app, "sticky-c3")->open);
 }
 
-TEST_F(SetupAppTest, AFileWithTenThousandOpenNotesReopensFortyAndLeavesTheRestClosed) {
+// Ten times the notes that reopen: the filter's own test above takes ten thousand; here each
+// reopened note saves the whole file once, so a smaller file keeps the run short under the
+// sanitizers and still shows that the rest stay closed.
+TEST_F(SetupAppTest, AFileWithFourHundredOpenNotesReopensFortyAndLeavesTheRestClosed) {
+  constexpr int kOpenNotes = 10 * static_cast<int>(kMaxReopenedStickyNotes);
   WindowLayoutStore store;
-  for (int i = 0; i < 10'000; ++i) {
+  for (int i = 0; i < kOpenNotes; ++i) {
     store.windows.emplace("sticky-n" + std::to_string(10'000 + i), open_entry());
   }
   Result<std::string> text = layout::layout_store_text(store);
@@ -185,15 +189,11 @@ TEST_F(SetupAppTest, AFileWithTenThousandOpenNotesReopensFortyAndLeavesTheRestCl
   layout::testing_support::write_file(layout::testing_support::layout_file(app), *text);
 
   ASSERT_TRUE(setup_app(app));
-  // Each reopened note saves the whole large file once: give them time on a slow disk.
-  bool all_watched = false;
-  for (int round = 0; round < 6 && !all_watched; ++round) {
-    all_watched = gate.wait_for_waiting(kMaxReopenedStickyNotes);
-  }
-  ASSERT_TRUE(all_watched) << "every reopened note is watched";
+  ASSERT_TRUE(gate.wait_for_waiting(kMaxReopenedStickyNotes)) << "every reopened note is watched";
   EXPECT_EQ(app.created_windows().size(), kMaxReopenedStickyNotes);
   EXPECT_TRUE(app.window("sticky-n10039"));
   EXPECT_FALSE(app.window("sticky-n10040"));
+  EXPECT_FALSE(app.window("sticky-n10399"));
 }
 
 TEST_F(SetupAppTest, RemovesTheTemporaryFilesThatAKilledSaveLeftBehind) {
