@@ -36,7 +36,11 @@ fi
 # The server listens on port 443 and the namespace binds files over the system's: both need root,
 # which sudo gives where the demo runs as a user; the program itself runs as that user.
 as_root=()
-((EUID == 0)) || as_root=(sudo --)
+if ((EUID != 0)); then
+  as_root=(sudo --)
+  # Asked here, once, before the server starts in the background.
+  sudo -v
+fi
 user_id="$(id -u)" group_id="$(id -g)"
 
 demo="$(mktemp -d "${TMPDIR:-/tmp}/pomizell-demo.XXXXXX")"
