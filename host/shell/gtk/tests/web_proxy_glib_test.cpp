@@ -188,7 +188,6 @@ class GlibMessages {
 // Every proxy address must be one GLib can connect through: it prints any other on each connection.
 std::optional<Lines> webkit_lookup(const WebProxySettings& proxy) {
   if (proxy.mode == WebProxyMode::kSystem) return std::nullopt;
-  Lines answers;
   if (proxy.mode == WebProxyMode::kNone) return Lines(kUrls.size(), "direct://");
   GlibMessages glib;
   GProxyResolver* resolver = g_simple_proxy_resolver_new(nullptr, nullptr);
@@ -201,14 +200,17 @@ std::optional<Lines> webkit_lookup(const WebProxySettings& proxy) {
   g_simple_proxy_resolver_set_ignore_hosts(simple, const_cast<char**>(ignore_hosts.data()));
   for (const auto& [scheme, uri] : proxy.scheme_proxies)
     g_simple_proxy_resolver_set_uri_proxy(simple, scheme.c_str(), uri.c_str());
+  Lines answers;
   for (const std::string& url : kUrls) {
     Strv proxies(g_proxy_resolver_lookup(resolver, url.c_str(), nullptr, nullptr));
     std::string line;
     for (char** each = proxies.get(); each != nullptr && *each != nullptr; ++each) {
       line += (line.empty() ? "" : " ") + std::string(*each);
       if (std::string(*each) == "direct://") continue;
-      EXPECT_TRUE(g_uri_split_network(*each, G_URI_FLAGS_NONE, nullptr, nullptr, nullptr, nullptr))
-          << "GLib cannot connect through " << *each;
+      // As GLib's proxy address enumerator reads the address before it connects.
+      GSocketConnectable* address = g_network_address_parse_uri(*each, 0, nullptr);
+      EXPECT_NE(address, nullptr) << "GLib cannot connect through " << *each;
+      if (address != nullptr) g_object_unref(address);
     }
     answers.push_back(line);
   }
