@@ -184,12 +184,24 @@ bool is_proxy_address(std::string_view value) {
   return known && !authority.empty() && is_proxy_authority(authority);
 }
 
-// The first of the variables that names a proxy, as it is written; empty when none does.
+// The value as the address of a proxy: as it is written, or without a scheme an HTTP proxy, as
+// the variable's other readers take it (GLib would take "name:port" for a scheme and a path, and
+// fail every connection printing it); empty when it names none.
+std::string proxy_address(std::string_view value) {
+  if (value.find("://") == std::string_view::npos) {
+    std::string http = "http://" + std::string(value);
+    return is_proxy_address(http) ? http : std::string();
+  }
+  return is_proxy_address(value) ? std::string(value) : std::string();
+}
+
+// The first of the variables that names a proxy; empty when none does.
 std::string proxy_variable(const std::function<const char*(const char*)>& variable,
                            const char* lower, const char* upper) {
   for (const char* name : {lower, upper}) {
     const char* value = variable(name);
-    if (value != nullptr && is_proxy_address(value)) return value;
+    if (value == nullptr) continue;
+    if (std::string address = proxy_address(value); !address.empty()) return address;
   }
   return {};
 }

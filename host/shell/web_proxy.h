@@ -61,8 +61,8 @@ WebProxySettings web_proxy_from_desktop(const DesktopProxySettings& desktop);
 
 // What GLib's environment resolver makes of http_proxy (every scheme), https_proxy, ftp_proxy and
 // no_proxy (the hosts to reach directly, split at commas), each in lower case first, then upper
-// case. A value that is not the address of a proxy ("scheme://[user@]host[:port][/]" with a
-// scheme GLib's proxies speak) is treated as unset.
+// case. A value without a scheme is an HTTP proxy; one that is not then the address of a proxy
+// ("scheme://[user@]host[:port][/]" with a scheme GLib's proxies speak) is treated as unset.
 WebProxySettings web_proxy_from_environment(
     const std::function<const char*(const char*)>& variable);
 

@@ -349,8 +349,10 @@ TEST(WebProxyAsGlib, LeavesAutomaticModeToGlib) {
 struct EnvironmentRow {
   const char* name;
   Variables variables;
-  // For a value refused that GLib would take: the variables with it emptied, which GLib skips.
-  std::optional<Variables> as_glib_refuses = std::nullopt;
+  // Where the host reads a value otherwise than GLib: the variables that GLib, given them, must
+  // answer the same for (a refused value emptied, which GLib skips; a value without a scheme
+  // with the scheme of an HTTP proxy).
+  std::optional<Variables> as_glib_reads = std::nullopt;
 };
 
 std::vector<EnvironmentRow> environment_rows() {
@@ -383,8 +385,12 @@ std::vector<EnvironmentRow> environment_rows() {
       {"no_proxy alone", {{"no_proxy", "localhost"}}},
       {"an address GLib cannot read",
        {{"http_proxy", "http://proxy.corp:3128:3128"}, {"HTTP_PROXY", "http://upper.example:2"}}},
-      {"a value without a scheme is refused",
-       {{"http_proxy", "proxy.example:3128"}, {"https_proxy", "10.0.0.1:3128"}},
+      {"a value without a scheme is an HTTP proxy",
+       {{"http_proxy", "proxy.example:3128"}, {"https_proxy", "user@10.0.0.1:3128/"}},
+       Variables{{"http_proxy", "http://proxy.example:3128"},
+                 {"https_proxy", "http://user@10.0.0.1:3128/"}}},
+      {"a value without a scheme that is no address is refused",
+       {{"http_proxy", "proxy.example:3128:1"}, {"https_proxy", "a b:1"}},
        Variables{{"http_proxy", ""}, {"https_proxy", ""}}},
       {"a scheme no proxy speaks is refused",
        {{"http_proxy", "file:///etc/passwd"}, {"https_proxy", "javascript://x"}},
@@ -408,7 +414,7 @@ TEST(WebProxyAsGlib, AnswersAsGlibsEnvironmentResolver) {
     ASSERT_TRUE(webkit) << row.name;
     if (probe.unavailable) continue;
     expect_same_answers(*webkit,
-                        glib_lookup("environment", {}, row.as_glib_refuses.value_or(row.variables)),
+                        glib_lookup("environment", {}, row.as_glib_reads.value_or(row.variables)),
                         row.name);
   }
   if (probe.unavailable) GTEST_SKIP() << "GLib's half not run: " << *probe.unavailable;
