@@ -20,11 +20,13 @@ struct ProxyServer {
 struct DesktopProxySettings {
   std::string mode;  // "none", "manual" or "auto"
   std::vector<std::string> ignore_hosts;
+  bool use_same_proxy = true;  // the http proxy for every scheme without a proxy of its own
   ProxyServer http;
   bool http_authentication = false;
   std::string http_user;
   std::string http_password;
   ProxyServer https;
+  ProxyServer ftp;
   ProxyServer socks;
 };
 
@@ -48,12 +50,19 @@ struct WebProxySettings {
 // it: `current_desktop` (XDG_CURRENT_DESKTOP) names GNOME.
 bool desktop_keeps_gnome_proxy_settings(std::string_view current_desktop);
 
-// Manual mode: http and https from their own servers, the SOCKS server for every other scheme.
-// Automatic mode is left to the system's lookup, which alone evaluates a configuration script.
+// What GLib's GNOME resolver makes of the settings. Manual mode: http through the http server (with
+// the user and password when authentication is on), https through its own server or else the http
+// one, ftp through its own, every other scheme through the SOCKS server or else, with
+// use_same_proxy, the http one. A server whose host is set but is not a host name or address (a
+// port, a path, user information, a blank) is dropped as GLib drops a host it cannot read, and
+// nothing takes its place. Automatic mode is left to the system's lookup, which alone evaluates a
+// configuration script.
 WebProxySettings web_proxy_from_desktop(const DesktopProxySettings& desktop);
 
-// http_proxy for every scheme, https_proxy for https, no_proxy the hosts to reach directly (each
-// in lower case first, then upper case); a value without a scheme is an HTTP proxy.
+// What GLib's environment resolver makes of http_proxy (every scheme), https_proxy, ftp_proxy and
+// no_proxy (the hosts to reach directly, split at commas), each in lower case first, then upper
+// case. A value without a scheme is an HTTP proxy; one that is not then the address of a proxy
+// ("scheme://[user@]host[:port][/]" with a scheme GLib's proxies speak) is treated as unset.
 WebProxySettings web_proxy_from_environment(
     const std::function<const char*(const char*)>& variable);
 

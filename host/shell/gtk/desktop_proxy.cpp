@@ -44,8 +44,9 @@ ProxyServer server_of(GSettings* proxy, const char* child_name) {
 
 // Empty where the desktop has no GNOME proxy settings (GSettings aborts on a missing schema).
 std::optional<DesktopProxySettings> read_gnome_proxy_settings() {
-  for (const char* id : {kProxySchema, "org.gnome.system.proxy.http",
-                         "org.gnome.system.proxy.https", "org.gnome.system.proxy.socks"}) {
+  for (const char* id :
+       {kProxySchema, "org.gnome.system.proxy.http", "org.gnome.system.proxy.https",
+        "org.gnome.system.proxy.ftp", "org.gnome.system.proxy.socks"}) {
     if (!schema_installed(id)) return std::nullopt;
   }
   // dconf watches the settings on GLib's shared session-bus connection, which it would otherwise
@@ -57,12 +58,14 @@ std::optional<DesktopProxySettings> read_gnome_proxy_settings() {
   StrvPtr ignore_hosts(g_settings_get_strv(proxy.get(), "ignore-hosts"));
   for (char** host = ignore_hosts.get(); *host != nullptr; ++host)
     desktop.ignore_hosts.emplace_back(*host);
+  desktop.use_same_proxy = g_settings_get_boolean(proxy.get(), "use-same-proxy") != FALSE;
   desktop.http = server_of(proxy.get(), "http");
   auto http = GObjectPtr<GSettings>::adopt(g_settings_get_child(proxy.get(), "http"));
   desktop.http_authentication = g_settings_get_boolean(http.get(), "use-authentication") != FALSE;
   desktop.http_user = string_key(http.get(), "authentication-user");
   desktop.http_password = string_key(http.get(), "authentication-password");
   desktop.https = server_of(proxy.get(), "https");
+  desktop.ftp = server_of(proxy.get(), "ftp");
   desktop.socks = server_of(proxy.get(), "socks");
   return desktop;
 }
