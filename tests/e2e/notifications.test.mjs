@@ -241,7 +241,7 @@ test("alerts made of page text arrive as plain text, cut to the host's limits", 
     localStorage.setItem("pomizell-desktop:todos:v1", ${JSON.stringify(JSON.stringify(todos))});
     location.reload();
     return true;`);
-  const [first, second] = await waitFor(
+  const calls = await waitFor(
     () => {
       const calls = notifyCalls()
         .slice(before)
@@ -250,6 +250,10 @@ test("alerts made of page text arrive as plain text, cut to the host's limits", 
     },
     { what: "the two to-dos' notifications" },
   );
+  // One check notifies the to-dos it recorded newest first, as the alert history orders them.
+  const first = calls.find((call) => bodyOf(call).startsWith("첫째"));
+  const second = calls.find((call) => bodyOf(call).startsWith("둘째"));
+  assert.ok(first && second, "a notification for each to-do");
   const appId = settings.applicationIdentifier;
   // The application's icon, and the markup of the body as text.
   assert.match(

@@ -163,6 +163,7 @@ describe("a part of the widget that throws while it draws", () => {
     ],
     ["stage", null, (container) => press(container, "메모")],
     ["dock", null, (container) => press(container, "알림 보관함")],
+    ["resize grip", null, (container) => press(container, "메모")],
     [
       "memo",
       "memo",

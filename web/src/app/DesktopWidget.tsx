@@ -96,7 +96,7 @@ export function DesktopWidget() {
         <ErrorBoundary part="dock" resetKeys={[widget.openPanel]}>
           <Dock open={widget.openPanel} onLaunch={widget.launchGame} onToggle={widget.toggle} />
         </ErrorBoundary>
-        <ErrorBoundary part="resize grip">
+        <ErrorBoundary part="resize grip" resetKeys={[settings.uiScale, widget.openPanel]}>
           <ResizeGrip onStart={widget.startResize} />
         </ErrorBoundary>
       </main>

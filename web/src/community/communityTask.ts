@@ -1,3 +1,4 @@
+import { isSameId, storedId } from "../alerts/storedId";
 import { serverOrigin } from "../config/serverOrigin";
 import type { MemoryDoors, RecordAlert } from "./recording";
 
@@ -108,8 +109,8 @@ function announceFinishedExpedition<Catalogue>(
   const { id, claimedAt, endsAt } = expedition;
   if (typeof id !== "string" || id === "" || claimedAt !== null) return;
   if (!isTime(endsAt) || endsAt > serverNow) return;
-  if (id === doors.memory().lastExpeditionId) return;
-  doors.updateRuntimeMemory({ lastExpeditionId: id });
+  if (isSameId(doors.memory().lastExpeditionId, id)) return;
+  doors.updateRuntimeMemory({ lastExpeditionId: storedId(id) });
   const name = typeof pet?.name === "string" ? pet.name : "펫";
   doors.recordAlert(
     {

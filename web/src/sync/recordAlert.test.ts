@@ -1,6 +1,12 @@
 import { describe, expect, it, vi } from "vitest";
 import type { Alert } from "../alerts/alert";
-import { alertHistoryStorageKey, type NewAlert } from "../alerts/alertHistory";
+import {
+  alertHistoryStorageKey,
+  alertRetentionMs,
+  loadAlertHistory,
+  type NewAlert,
+} from "../alerts/alertHistory";
+import { storedId } from "../alerts/storedId";
 import { defaultSettings, type Settings } from "../settings/settings";
 import { MemoryStorage } from "../testing/fakeHost";
 import {
@@ -73,9 +79,41 @@ describe("recordAlert", () => {
     expect(recordAlerts(recorder, rules)).toEqual(["kept", "kept", "seen", "refused"]);
     expect(writes.mock.calls.map(([key]) => key)).toEqual([alertHistoryStorageKey]);
     expect(history.get().map((alert) => alert.id)).toEqual(["b", "a"]);
-    expect(sent.map((call) => call[3])).toEqual(["a", "b"]);
+    expect(sent.map((call) => call[3])).toEqual(["b", "a"]);
     expect(recordAlerts(recorder, [rule({ id: "a" })])).toEqual(["seen"]);
     expect(writes).toHaveBeenCalledTimes(1);
+  });
+
+  it("of a batch over the history's 100, notifies only the alerts it kept, newest first", () => {
+    const { storage, history, sent, recorder } = setup();
+    const rules = Array.from({ length: 150 }, (_, index) => rule({ id: `todo-${index}` }, "todo"));
+    const outcomes = recordAlerts(recorder, rules);
+    expect(outcomes.slice(0, 50)).toEqual(Array(50).fill("pushed-out"));
+    expect(outcomes.slice(50)).toEqual(Array(100).fill("kept"));
+    const stored = loadAlertHistory(storage, now).map((alert) => alert.id);
+    expect(history.get().map((alert) => alert.id)).toEqual(stored);
+    expect(sent.map((call) => call[3])).toEqual(stored);
+    expect(stored[0]).toBe("todo-149");
+  });
+
+  it("prunes the stored history at the recording's time, so an alert at the seven-day edge that is notified is stored", () => {
+    const storage = new MemoryStorage();
+    let time = now;
+    // Every reading of this clock is a millisecond later than the one before.
+    const clock = () => time++;
+    const history = createAlertHistoryCell(storage, clock);
+    const sent: string[] = [];
+    const recorder: AlertRecorder = {
+      settings: defaultSettings,
+      history,
+      notify: (_title, _body, _allowed, id) => sent.push(id),
+      now: clock,
+    };
+    const edge = rule({ id: "edge", createdAt: time - alertRetentionMs });
+    expect(recordAlert(recorder, edge)).toBe("kept");
+    expect(sent).toEqual(["edge"]);
+    expect(history.isStored("edge")).toBe(true);
+    expect(storage.getItem(alertHistoryStorageKey)).toContain('"id":"edge"');
   });
 
   it("records each id once", () => {
@@ -114,7 +152,7 @@ describe("recordAlert", () => {
     [
       "an id over 240 units",
       { id: "todo-" + "x".repeat(300) },
-      { id: ("todo-" + "x".repeat(300)).slice(0, 240) },
+      { id: storedId("todo-" + "x".repeat(300)) },
     ],
   ])("brings %s within the history's limits and keeps it", (_, given, expected) => {
     const { history, sent, recorder } = setup();

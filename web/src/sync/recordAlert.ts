@@ -2,10 +2,12 @@ import { isValidAlertAction, type Alert } from "../alerts/alert";
 import {
   alertRetentionMs,
   loadAlertHistory,
+  pruneAlerts,
   saveAlertHistory,
   tryAddAlert,
   type NewAlert,
 } from "../alerts/alertHistory";
+import { storedId } from "../alerts/storedId";
 import { sendNotification } from "../notifications/notifications";
 import { notificationAllowed } from "../settings/quietHours";
 import type { NotificationCategory, Settings } from "../settings/settings";
@@ -13,10 +15,10 @@ import { cutText } from "../storage/cutText";
 import { pageStorage } from "../storage/pageStorage";
 
 // The one recording step of every alert rule: the category switch, each id once, the history,
-// the notification. An alert is first brought within the history's limits, and a notification is
-// asked for only when the history kept the alert, so no notification points at an alert that
-// does not exist. One recording reads the clock once: the time an alert is fitted to is the time
-// the history is pruned at.
+// the notification. An alert is first brought within the history's limits; a batch asks for the
+// notifications only of the alerts the history still holds once the whole batch is in, so no
+// notification points at an alert that does not exist. One recording reads the clock once: the
+// time an alert is fitted to is the time the history is pruned at, in memory and in storage.
 
 export interface NotificationTexts {
   title: string;
@@ -36,8 +38,11 @@ export interface RuleAlert {
  */
 export interface AlertHistoryCell {
   get(): Alert[];
-  /** Replaces the list and writes it; false when the write did not land. */
-  set(list: Alert[]): boolean;
+  /**
+   * Replaces the list and writes it, pruned at `now` (the cell's clock when not given: a recording
+   * passes the time it pruned the list at); false when the write did not land.
+   */
+  set(list: Alert[], now?: number): boolean;
   /** Whether web storage holds the alert of that id (false for one kept for this run only). */
   isStored(id: string): boolean;
   subscribe(listener: () => void): () => void;
@@ -53,11 +58,11 @@ export function createAlertHistoryCell(
   const listeners = new Set<() => void>();
   return {
     get: () => list,
-    set(next) {
+    set(next, time = now()) {
       if (next === list) return true;
       list = next;
-      const saved = saveAlertHistory(list, storage, now());
-      if (saved) storedIds = new Set(list.map((alert) => alert.id));
+      const saved = saveAlertHistory(list, storage, time);
+      if (saved) storedIds = new Set(pruneAlerts(list, time).map((alert) => alert.id));
       for (const listener of [...listeners]) listener();
       return saved;
     },
@@ -82,17 +87,15 @@ export interface AlertRecorder {
   now(): number;
 }
 
-/** "kept-unstored": in the history of this run, but web storage refused the write. */
-export type RecordOutcome = "category-off" | "seen" | "kept" | "kept-unstored" | "refused";
+/**
+ * "kept-unstored": in the history of this run, but web storage refused the write. "pushed-out":
+ * taken in, then pushed out of the history's 100 by later alerts of the same batch.
+ */
+export type RecordOutcome =
+  "category-off" | "seen" | "kept" | "kept-unstored" | "pushed-out" | "refused";
 
-const idLimit = 240;
 const titleLimit = 160;
 const bodyLimit = 1000;
-
-/** The id under which the history keeps an alert made with this id: what every rule compares. */
-export function storedAlertId(id: string): string {
-  return cutText(id, idLimit);
-}
 
 /**
  * When the history counts an alert as made: the rule's time when it lies within the seven days up
@@ -110,7 +113,7 @@ export function fitAlertToHistory(alert: NewAlert, now: number): NewAlert {
   const { action, ...rest } = alert;
   const fitted: NewAlert = {
     ...rest,
-    id: storedAlertId(alert.id),
+    id: storedId(alert.id),
     title: cutText(alert.title, titleLimit),
     body: cutText(alert.body, bodyLimit),
     createdAt: recordedTime(alert.createdAt, now),
@@ -118,16 +121,17 @@ export function fitAlertToHistory(alert: NewAlert, now: number): NewAlert {
   return action !== undefined && isValidAlertAction(action) ? { ...fitted, action } : fitted;
 }
 
-interface Notification {
-  texts: NotificationTexts;
-  category: NotificationCategory;
-  alertId: string;
+interface Taken {
+  /** The rule's place in the batch. */
+  rule: number;
+  notification?: { texts: NotificationTexts; category: NotificationCategory };
 }
 
 /**
  * Records the alerts in their order with one write of the history; the seen alert ids are the ids
- * of the history, updated at once, so the same id twice is recorded once. The notifications are
- * asked for after the write, in the same order.
+ * of the history, updated at once, so the same id twice is recorded once. After the write the
+ * notifications are asked for, of the alerts the history holds after the whole batch (a batch of
+ * more than 100 pushes its first ones out), in the history's order: the newest first.
  */
 export function recordAlerts(
   recorder: AlertRecorder,
@@ -137,26 +141,34 @@ export function recordAlerts(
   const now = recorder.now();
   const before = recorder.history.get();
   let history = before;
-  const notifications: Notification[] = [];
-  const outcomes = rules.map((rule): RecordOutcome => {
+  const taken = new Map<string, Taken>();
+  const outcomes = rules.map((rule, index): RecordOutcome => {
     if (!settings.notificationCategories[rule.category]) return "category-off";
     const alert = fitAlertToHistory(rule.alert, now);
     if (history.some((entry) => entry.id === alert.id)) return "seen";
     const { alerts, kept } = tryAddAlert(history, alert, now);
     if (!kept) return "refused";
     history = alerts;
-    if (rule.texts)
-      notifications.push({ texts: rule.texts, category: rule.category, alertId: alert.id });
+    const notification = rule.texts && { texts: rule.texts, category: rule.category };
+    taken.set(alert.id, { rule: index, notification });
     return "kept";
   });
-  const stored = history === before || recorder.history.set(history);
-  for (const { texts, category, alertId } of notifications) {
-    const allowed = notificationAllowed(settings, category, now);
-    recorder.notify(texts.title, texts.body, allowed, alertId);
+  const stored = history === before || recorder.history.set(history, now);
+  const held = history.flatMap(({ id }) => {
+    const entry = taken.get(id);
+    return entry ? [{ id, ...entry }] : [];
+  });
+  for (const { id, notification } of held) {
+    if (!notification) continue;
+    const { texts, category } = notification;
+    recorder.notify(texts.title, texts.body, notificationAllowed(settings, category, now), id);
   }
-  return stored
-    ? outcomes
-    : outcomes.map((outcome) => (outcome === "kept" ? "kept-unstored" : outcome));
+  const heldRules = new Set(held.map((entry) => entry.rule));
+  return outcomes.map((outcome, index) => {
+    if (outcome !== "kept") return outcome;
+    if (!heldRules.has(index)) return "pushed-out";
+    return stored ? "kept" : "kept-unstored";
+  });
 }
 
 /** Records one alert (see `recordAlerts`). */

@@ -1,14 +1,15 @@
+import { isSameId, storedId } from "../alerts/storedId";
 import type { ReplyState } from "../server/replyState";
 import type { RuntimeMemory } from "./runtimeMemory";
 import type { RuleResult } from "./snapshotRules";
 
 /** A reply or reaction not announced before becomes one alert; waiting, or the same event, nothing. */
 export function replyRule(state: ReplyState, memory: RuntimeMemory, now: number): RuleResult {
-  if (state.state === "waiting" || state.eventId === memory.lastReplyEventId) {
+  if (state.state === "waiting" || isSameId(memory.lastReplyEventId, state.eventId)) {
     return { patch: {}, alerts: [] };
   }
   return {
-    patch: { lastReplyArrivedAt: state.arrivedAt, lastReplyEventId: state.eventId },
+    patch: { lastReplyArrivedAt: state.arrivedAt, lastReplyEventId: storedId(state.eventId) },
     alerts: [
       {
         category: "reply",

@@ -6,7 +6,8 @@ import {
   relayedGameId,
 } from "../server/partnerGames";
 import { invalidAnswerText, isJsonObject, ServerRequestError } from "../server/serverRequest";
-import { storedAlertId, type RuleAlert } from "./recordAlert";
+import { cutStoredId, isSameId, storedId } from "../alerts/storedId";
+import type { RuleAlert } from "./recordAlert";
 import { seenRoomCodeLimit, type RuntimeMemory, type RuntimeMemoryPatch } from "./runtimeMemory";
 
 // The rules of the desktop snapshot, each a function of what is known, the server's answer and
@@ -210,25 +211,36 @@ export interface ScheduleResult extends RuleResult {
 
 const scheduleTitle = "이번 주 방송 계획표가 도착했어!";
 
+/**
+ * The ids the history may keep the announcement's alert under: its stored id and, while it is the
+ * announcement last recorded, the cut id an earlier version stored a long id under.
+ */
+function announcementAlertIds(announcement: Announcement, memory: RuntimeMemory): string[] {
+  const id = storedId(announcement.id);
+  const recorded = isSameId(memory.lastAnnouncementId, announcement.id);
+  return recorded ? [id, cutStoredId(announcement.id)] : [id];
+}
+
 export function scheduleRule(
   announcement: Announcement | null,
   memory: RuntimeMemory,
   history: readonly Alert[],
   now: number,
 ): ScheduleResult {
-  // The history keeps the announcement's alert under its stored id, which a long id is cut to.
-  const keptId = announcement ? storedAlertId(announcement.id) : null;
+  const keptIds = announcement ? announcementAlertIds(announcement, memory) : [];
   const removedIds = history
-    .filter((alert) => alert.kind === "weekly_schedule" && alert.id !== keptId)
+    .filter((alert) => alert.kind === "weekly_schedule" && !keptIds.includes(alert.id))
     .map((alert) => alert.id);
   if (!announcement) {
     const patch = memory.lastAnnouncementId !== undefined ? { lastAnnouncementId: undefined } : {};
     return { removedIds, patch, alerts: [] };
   }
-  if (announcement.id === memory.lastAnnouncementId) return { removedIds, patch: {}, alerts: [] };
+  if (isSameId(memory.lastAnnouncementId, announcement.id)) {
+    return { removedIds, patch: {}, alerts: [] };
+  }
   return {
     removedIds,
-    patch: { lastAnnouncementId: announcement.id },
+    patch: { lastAnnouncementId: storedId(announcement.id) },
     alerts: [
       {
         category: "schedule",
@@ -280,9 +292,9 @@ export function channelRule(
   if (video) {
     const previous =
       memory.lastYoutubeVideoChannelId === channelId ? memory.lastYoutubeVideoId : undefined;
-    patch.lastYoutubeVideoId = video.id;
+    patch.lastYoutubeVideoId = storedId(video.id);
     patch.lastYoutubeVideoChannelId = channelId;
-    if (previous !== undefined && previous !== video.id && video.id !== live?.id) {
+    if (previous !== undefined && !isSameId(previous, video.id) && video.id !== live?.id) {
       alerts.push({
         category: "video",
         alert: {
@@ -299,9 +311,10 @@ export function channelRule(
   }
   if (
     live &&
-    (memory.lastYoutubeLiveChannelId !== channelId || memory.lastYoutubeLiveVideoId !== live.id)
+    (memory.lastYoutubeLiveChannelId !== channelId ||
+      !isSameId(memory.lastYoutubeLiveVideoId, live.id))
   ) {
-    patch.lastYoutubeLiveVideoId = live.id;
+    patch.lastYoutubeLiveVideoId = storedId(live.id);
     patch.lastYoutubeLiveChannelId = channelId;
     alerts.push({
       category: "live",

@@ -1,6 +1,7 @@
 import type { Alert } from "../alerts/alert";
 import { BackoffPoller, pageTimers, type PollScheduler } from "../alerts/backoffPoller";
 import { wakePollerOnActivity } from "../alerts/wakePollerOnActivity";
+import { storedId } from "../alerts/storedId";
 import { videoChannelId } from "../config/buildSettings";
 import { checkReply, fetchDesktopSnapshot, lookupOpenRoom } from "../server/endpoints";
 import type { ReplyState } from "../server/replyState";
@@ -11,7 +12,6 @@ import {
   recordAlert,
   recordAlerts,
   sendAlertNotification,
-  storedAlertId,
   type AlertHistoryCell,
   type Notify,
   type RecordOutcome,
@@ -48,9 +48,10 @@ import {
 // (`createAlertHistoryCell`) whose ids are the seen alert ids.
 //
 // A change of the to-dos or the settings never runs the check inside itself: the check follows
-// on the page's next turn, after the change has been rendered. One check announces every to-do
-// that is due, earliest due first, with one write of the history and one of the to-do list, so a
-// burst of due to-dos (an import, a long time closed) costs one check, not a chain of updates.
+// on the page's next turn, after the change has been rendered. One check records every to-do that
+// is due, earliest due first, with one write of the history and one of the to-do list, so a burst
+// of due to-dos (an import, a long time closed) costs one check, not a chain of updates; of a
+// burst over 100 the history keeps the latest recorded, and only those notify.
 
 export interface SyncServer {
   fetchDesktopSnapshot(): Promise<unknown>;
@@ -174,17 +175,23 @@ export function createSyncTasks(options: SyncOptions, active: () => boolean) {
   // not reminded again while the alert is shown. Once a later write stores the alert, the next
   // check marks the to-do.
   function awaitsStorage(todo: TodoItem, time: number): boolean {
-    const id = storedAlertId(dueTodoAlert(todo, time).alert.id);
+    const id = storedId(dueTodoAlert(todo, time).alert.id);
     return !history.isStored(id) && history.get().some((alert) => alert.id === id);
   }
 
-  /** Announces every due to-do, the earliest first, and marks them; the number announced. */
+  /**
+   * Records the alert of every due to-do, the earliest due first, and marks each to-do reminded
+   * unless its alert waits for storage; the number of to-dos announced, that is whose alert the
+   * history holds after the check. A to-do whose alert the history already held is marked without
+   * a second alert, and so is one whose alert was pushed out of the history's 100 by later ones
+   * of the same check: the history keeps no more.
+   */
   function checkDueTodos(): number {
     if (!options.settings().notificationCategories.todo) return 0;
     const time = now();
     const due = dueTodos(options.todos(), time).filter((todo) => !awaitsStorage(todo, time));
     if (due.length === 0) return 0;
-    recordAlerts(
+    const outcomes = recordAlerts(
       recorder,
       due.map((todo) => dueTodoAlert(todo, time)),
     );
@@ -195,7 +202,7 @@ export function createSyncTasks(options: SyncOptions, active: () => boolean) {
         time,
       );
     }
-    return due.length;
+    return outcomes.filter((outcome) => outcome === "kept" || outcome === "kept-unstored").length;
   }
 
   return { record, updateMemory, runSnapshotTask, runReplyTask, checkDueTodos };
@@ -257,7 +264,9 @@ export function startSync(options: SyncOptions): SyncEngine {
     if (!running) return;
     clearDueTimer();
     tasks.checkDueTodos();
-    // The list the check changed has already asked for the next check.
+    // The to-dos the check marked come back through `todosChanged` once the list has been drawn,
+    // and that checks again; until then, wait for the next due to-do, unless the change was
+    // reported at once and has set the timer already.
     if (running && dueTimer === null) waitForNextDueTodo();
   }
   // No timer while no reminder waits: an idle widget does not wake for nothing.

@@ -1,6 +1,12 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { isValidAlert, type Alert } from "../alerts/alert";
+import {
+  alertHistoryStorageKey,
+  loadAlertHistory,
+  serializeAlertHistory,
+} from "../alerts/alertHistory";
+import { storedId } from "../alerts/storedId";
 import { relayedGameId } from "../server/partnerGames";
 import { parseReplyState, type ReplyState } from "../server/replyState";
 import { ServerRequestError } from "../server/serverRequest";
@@ -39,12 +45,13 @@ function snapshot(
     video?: Link | null;
     live?: Link | null;
     channel?: string;
+    generatedAt?: string;
   } = {},
 ): unknown {
   return {
     lastSuccessfulSync: start,
     generatedAt: "outer",
-    onAir: { generatedAt, games: options.games ?? {} },
+    onAir: { generatedAt: options.generatedAt ?? generatedAt, games: options.games ?? {} },
     desktopAlert: { announcement: options.announcement ?? null },
     youtube: {
       channelId: options.channel ?? channelId,
@@ -84,8 +91,11 @@ function scriptedServer(script: {
   return { server, asked };
 }
 
-function harness(script: Parameters<typeof scriptedServer>[0] = {}, memory: RuntimeMemory = {}) {
-  const storage = new MemoryStorage();
+function harness(
+  script: Parameters<typeof scriptedServer>[0] = {},
+  memory: RuntimeMemory = {},
+  storage = new MemoryStorage(),
+) {
   const clock = { now: start };
   const settings: Settings = defaultSettings();
   const history = createAlertHistoryCell(storage, () => clock.now);
@@ -122,6 +132,7 @@ function harness(script: Parameters<typeof scriptedServer>[0] = {}, memory: Runt
   };
   return {
     tasks,
+    storage,
     history,
     memory: memoryCell,
     notified,
@@ -325,10 +336,81 @@ describe("the snapshot task: schedule, videos and the live stream", () => {
       h.shown.active = h.history.get()[0] ?? null;
       await h.tasks.runSnapshotTask();
       await h.tasks.runSnapshotTask();
-      expect(h.ids()).toEqual(["p".repeat(Math.min(length, 240))]);
+      expect(h.ids()).toEqual([storedId(long.id)]);
       expect(h.notified).toHaveLength(1);
-      expect(h.memory.get().lastAnnouncementId).toBe(long.id);
+      expect(h.memory.get().lastAnnouncementId).toBe(storedId(long.id));
       expect(h.shown.withdrawn).toEqual([]);
+    },
+  );
+
+  it("keeps an announcement's alert that an earlier version stored under the cut id", async () => {
+    const long = { ...plan, id: "p".repeat(300) };
+    const storage = new MemoryStorage();
+    const earlier = {
+      id: "p".repeat(240),
+      kind: "weekly_schedule",
+      title: "이번 주 방송 계획표가 도착했어!",
+      body: plan.title,
+      readAt: null,
+    };
+    storage.setItem(
+      alertHistoryStorageKey,
+      serializeAlertHistory([{ ...earlier, createdAt: start }], start),
+    );
+    const h = harness(
+      { snapshots: [snapshot({ announcement: long })] },
+      { lastAnnouncementId: long.id },
+      storage,
+    );
+    await h.tasks.runSnapshotTask();
+    expect(h.ids()).toEqual(["p".repeat(240)]);
+    expect(h.notified).toEqual([]);
+  });
+
+  // Each event's id is 300 units long, its first 240 the same as the one before it.
+  const shared = "s".repeat(240);
+  const long = (tail: string) => (shared + tail).padEnd(300, tail);
+  it.each<[string, RuntimeMemory, unknown[], Record<string, Lookup[]>]>([
+    [
+      "an announcement",
+      {},
+      [
+        snapshot({ announcement: { ...plan, id: long("a"), url: "https://orilune.example/a" } }),
+        snapshot({ announcement: { ...plan, id: long("b"), url: "https://orilune.example/b" } }),
+      ],
+      {},
+    ],
+    [
+      "a room counted under the same long generation time",
+      {},
+      [
+        snapshot({ generatedAt: "g".repeat(300), games: { [dash]: online(1) } }),
+        snapshot({ generatedAt: "g".repeat(300), games: { [dash]: online(2) } }),
+      ],
+      { [dash]: [null, null] },
+    ],
+    [
+      "a video",
+      { lastYoutubeVideoId: "v0", lastYoutubeVideoChannelId: channelId },
+      [snapshot({ video: video(long("a")) }), snapshot({ video: video(long("b")) })],
+      {},
+    ],
+  ])(
+    "announces %s whose id shares its first 240 units with the one before",
+    async (_, memory, snapshots, lookups) => {
+      const h = harness({ snapshots, lookups }, memory);
+      await h.tasks.runSnapshotTask();
+      await h.tasks.runSnapshotTask();
+      expect(h.notified).toHaveLength(2);
+      expect(new Set(h.notified).size).toBe(2);
+      const stored = loadAlertHistory(h.storage, start).map((alert) => alert.id);
+      expect(stored).toContain(h.notified[1]);
+      expect(stored.every((id) => id.length <= 240)).toBe(true);
+      const latest = h.history.get().find((alert) => alert.id === h.notified[1]);
+      if (latest?.kind === "weekly_schedule") {
+        expect(h.ids()).toEqual([latest.id]);
+        expect(latest.action).toEqual({ type: "open-url", url: "https://orilune.example/b" });
+      }
     },
   );
 
@@ -548,7 +630,7 @@ describe("the due-to-do check", () => {
     };
   }
 
-  it("announces every due to-do in one run, the earliest first, and marks them with one list write", () => {
+  it("records every due to-do in one run, the earliest first, notifies the newest first, and marks them with one list write", () => {
     const h = harness();
     const minute = start - 10 * 60_000;
     h.state.todos = [
@@ -558,7 +640,7 @@ describe("the due-to-do check", () => {
     ];
     expect(h.tasks.checkDueTodos()).toBe(2);
     expect(h.tasks.checkDueTodos()).toBe(0);
-    expect(h.notified).toEqual([`todo-sooner-${minute}`, `todo-later-${minute + 30_000}`]);
+    expect(h.notified).toEqual([`todo-later-${minute + 30_000}`, `todo-sooner-${minute}`]);
     expect(h.history.get()[0]).toMatchObject({
       kind: "todo",
       title: "포미젤 할 일 알림",
@@ -567,6 +649,21 @@ describe("the due-to-do check", () => {
     });
     expect(h.state.todos.map((t) => t.notifiedAt)).toEqual([start, start, null]);
     expect(h.state.listWrites).toBe(1);
+  });
+
+  it("of 500 due to-dos notifies at most the history's 100, each an alert it stored", () => {
+    const h = harness();
+    h.state.todos = Array.from({ length: 500 }, (_, index) =>
+      todo(`t${index}`, start - 500 + index),
+    );
+    expect(h.tasks.checkDueTodos()).toBe(100);
+    const stored = loadAlertHistory(h.storage, start).map((alert) => alert.id);
+    expect(stored).toHaveLength(100);
+    expect(h.notified).toEqual(stored);
+    expect(h.notified[0]).toBe(`todo-t499-${start - 1}`);
+    expect(h.state.todos.every((t) => t.notifiedAt === start)).toBe(true);
+    expect(h.tasks.checkDueTodos()).toBe(0);
+    expect(h.notified).toHaveLength(100);
   });
 
   it("leaves a to-do unmarked while the category is off", () => {
@@ -587,6 +684,6 @@ describe("the due-to-do check", () => {
     h.tasks.checkDueTodos();
     expect(h.state.todos.map((t) => t.notifiedAt)).toEqual([start, start]);
     expect(h.tasks.checkDueTodos()).toBe(0);
-    expect(h.notified).toEqual([`todo-a-${start - 2}`, `todo-b-${start - 1}`]);
+    expect(h.notified).toEqual([`todo-b-${start - 1}`, `todo-a-${start - 2}`]);
   });
 });
