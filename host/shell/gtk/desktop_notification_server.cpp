@@ -81,8 +81,8 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
     for (uint32_t id : open_.take_all()) {
       g_dbus_connection_call(bus_.get(), kNotificationServerName, kNotificationServerPath,
                              kNotificationServerInterface, "CloseNotification",
-                             g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                             nullptr, nullptr, nullptr);
+                             g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                             nullptr, nullptr);
     }
     g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
   }
@@ -115,11 +115,11 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
   // Every server call is asynchronous and cancelled when the facility ends.
   void call(const char* method, GVariant* parameters, const GVariantType* reply_type, int limit_ms,
             Reply reply) {
-    call_notification_server(bus_.get(), cancellable_.get(), method, parameters, reply_type,
-                             limit_ms,
-                             [weak = weak_from_this(), reply = std::move(reply)](ServerReply answer) {
-                               if (auto self = weak.lock()) reply(*self, answer);
-                             });
+    call_notification_server(
+        bus_.get(), cancellable_.get(), method, parameters, reply_type, limit_ms,
+        [weak = weak_from_this(), reply = std::move(reply)](ServerReply answer) {
+          if (auto self = weak.lock()) reply(*self, answer);
+        });
   }
 
   void notify_next() {
@@ -206,7 +206,8 @@ class FreedesktopNotifications : public std::enable_shared_from_this<Freedesktop
     uint32_t id = 0;
     const char* action = nullptr;
     g_variant_get(parameters, "(u&s)", &id, &action);
-    if (std::string_view(action) == kDefaultAction) self->open_.settle(id, ToastOutcome::kActivated);
+    if (std::string_view(action) == kDefaultAction)
+      self->open_.settle(id, ToastOutcome::kActivated);
   }
 
   static void on_notification_closed(GDBusConnection*, const char*, const char*, const char*,

@@ -59,15 +59,14 @@ std::string error_text(const GError* error) { return error ? error->message : kN
 void call_notification_server(GDBusConnection* bus, GCancellable* cancellable, const char* method,
                               GVariant* parameters, const GVariantType* reply_type, int limit_ms,
                               std::function<void(ServerReply)> done) {
-  auto message = GObjectPtr<GDBusMessage>::adopt(
-      g_dbus_message_new_method_call(kNotificationServerName, kNotificationServerPath,
-                                     kNotificationServerInterface, method));
+  auto message = GObjectPtr<GDBusMessage>::adopt(g_dbus_message_new_method_call(
+      kNotificationServerName, kNotificationServerPath, kNotificationServerInterface, method));
   if (parameters) g_dbus_message_set_body(message.get(), parameters);
-  auto* call = new CallInFlight{
-      reply_type ? std::string(g_variant_type_peek_string(reply_type),
-                               g_variant_type_get_string_length(reply_type))
-                 : std::string(),
-      std::move(done)};
+  auto* call =
+      new CallInFlight{reply_type ? std::string(g_variant_type_peek_string(reply_type),
+                                                g_variant_type_get_string_length(reply_type))
+                                  : std::string(),
+                       std::move(done)};
   g_dbus_connection_send_message_with_reply(bus, message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
                                             limit_ms, nullptr, cancellable, on_reply, call);
 }

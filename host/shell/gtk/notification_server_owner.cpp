@@ -10,9 +10,9 @@ NotificationServerOwner::NotificationServerOwner(GDBusConnection* bus,
                                                  std::function<void()> changed)
     : changed_(std::move(changed)) {
   // Unwatched in the destructor, after which GLib calls neither handler.
-  watch_ = g_bus_watch_name_on_connection(bus, kNotificationServerName,
-                                          G_BUS_NAME_WATCHER_FLAGS_NONE, on_appeared, on_vanished,
-                                          this, nullptr);
+  watch_ =
+      g_bus_watch_name_on_connection(bus, kNotificationServerName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                     on_appeared, on_vanished, this, nullptr);
 }
 
 NotificationServerOwner::~NotificationServerOwner() { g_bus_unwatch_name(watch_); }

@@ -50,8 +50,8 @@ GVariant* notify_parameters(const std::string& application_identifier, const Toa
   const std::string body =
       has_capability(capabilities, "body-markup") ? escape_markup(toast.body) : toast.body;
   const char* app = application_identifier.c_str();
-  return g_variant_new("(susssasa{sv}i)", app, 0u, app, toast.title.c_str(), body.c_str(),
-                       &actions, &hints, static_cast<int>(kDisplayTime.count()));
+  return g_variant_new("(susssasa{sv}i)", app, 0u, app, toast.title.c_str(), body.c_str(), &actions,
+                       &hints, static_cast<int>(kDisplayTime.count()));
 }
 
 }  // namespace pomizell::shell::gtk

@@ -23,9 +23,10 @@ void OpenNotifications::settle(uint32_t id, ToastOutcome outcome) {
 
 std::optional<uint32_t> OpenNotifications::oldest() const {
   if (open_.empty()) return std::nullopt;
-  return std::min_element(open_.begin(), open_.end(), [](const auto& a, const auto& b) {
-           return a.second.order < b.second.order;
-         })->first;
+  return std::min_element(
+             open_.begin(), open_.end(),
+             [](const auto& a, const auto& b) { return a.second.order < b.second.order; })
+      ->first;
 }
 
 std::vector<uint32_t> OpenNotifications::take_all() {

@@ -14,8 +14,8 @@ namespace {
 ServerReply answer_from(const std::string& sender, std::vector<const char*> names) {
   ServerReply reply;
   reply.sender = sender;
-  reply.values = GVariantPtr::sink(g_variant_new(
-      "(@as)", g_variant_new_strv(names.data(), static_cast<gssize>(names.size()))));
+  reply.values = GVariantPtr::sink(
+      g_variant_new("(@as)", g_variant_new_strv(names.data(), static_cast<gssize>(names.size()))));
   return reply;
 }
 
@@ -25,8 +25,8 @@ TEST(NotificationCapabilitiesTest, KeepsTheAnswerOnlyWhenItsServerOwnsTheName) {
     const char* owner;
     bool kept;
   };
-  for (const Case& c : {Case{":1.7", ":1.7", true}, Case{":1.5", ":1.7", false},
-                        Case{":1.7", "", false}}) {
+  for (const Case& c :
+       {Case{":1.7", ":1.7", true}, Case{":1.5", ":1.7", false}, Case{":1.7", "", false}}) {
     NotificationCapabilities capabilities;
     std::vector<Capabilities> heard;
     EXPECT_TRUE(capabilities.wait([&](Result<Capabilities> answer) {
