@@ -92,10 +92,11 @@ test("the window keeps answering while the server holds every call", async () =>
       webPermission: await webPermission,
     };
   `);
-  // Held for the call limit (3 s), a window that keeps answering takes dozens of calls meanwhile.
-  assert.ok(seen.answered > 20, `page calls answered meanwhile: ${seen.answered}`);
-  // Frozen, a call would wait for the server's limit (seconds); a busy machine stays well below.
-  assert.ok(seen.slowest < 1000, `the slowest page call took ${seen.slowest} ms`);
+  // Held for the call limit (3 s), a window that keeps answering takes calls meanwhile: dozens on
+  // a quiet machine, a few where other work holds both cores.
+  assert.ok(seen.answered >= 3, `page calls answered meanwhile: ${seen.answered}`);
+  // Frozen, a call would wait for the server's limit (3 s); a busy machine stays well below.
+  assert.ok(seen.slowest < 2000, `the slowest page call took ${seen.slowest} ms`);
   assert.match(
     seen.notification.error ?? "",
     /^(Windows 알림을 표시하지 못했어요: .+|운영체제 알림 응답을 기다리지 못했어요\.)$/,

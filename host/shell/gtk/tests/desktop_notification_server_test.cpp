@@ -21,18 +21,13 @@ using namespace std::chrono_literals;
 
 constexpr const char* kServerName = "org.freedesktop.Notifications";
 constexpr const char* kServerPath = "/org/freedesktop/Notifications";
-constexpr const char* kServerXml = R"(<node>
-  <interface name="org.freedesktop.Notifications">
-    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
-    <method name="Notify">
-      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
-      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
-      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
-      <arg type="u" direction="out"/>
-    </method>
-    <method name="CloseNotification"><arg type="u" direction="in"/></method>
-  </interface>
-</node>)";
+// The protocol's interface, as the test peers serve it.
+GDBusNodeInfo* server_interface() {
+  gchar* raw = nullptr;
+  EXPECT_TRUE(g_file_get_contents(POMIZELL_NOTIFICATION_SERVER_XML, &raw, nullptr, nullptr));
+  GCharPtr xml(raw);
+  return g_dbus_node_info_new_for_xml(xml ? xml.get() : "", nullptr);
+}
 
 template <class Done>
 void iterate_until(Done done, std::chrono::milliseconds deadline = 5s) {
@@ -63,7 +58,7 @@ class TestServer {
             static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, nullptr))),
-        node_(g_dbus_node_info_new_for_xml(kServerXml, nullptr)) {
+        node_(server_interface()) {
     static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
     g_dbus_connection_register_object(connection_.get(), kServerPath, node_->interfaces[0], &vtable,
                                       this, nullptr, nullptr);
