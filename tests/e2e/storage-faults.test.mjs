@@ -291,7 +291,8 @@ function folderBytes(folder) {
 // The host reloads a window's page when its web process ends.
 async function killMainWebProcess(program) {
   const candidates = webProcesses(program.process.pid);
-  const main = candidates.length === 1 ? candidates[0] : await processOf(program, "main", candidates);
+  const main =
+    candidates.length === 1 ? candidates[0] : await processOf(program, "main", candidates);
   assert.ok(main, `the main page's web process among ${candidates.join(", ")}`);
   process.kill(main, "SIGKILL");
   await waitFor(() => !webProcesses(program.process.pid).includes(main), {

@@ -14,7 +14,7 @@ export function webProcesses(root) {
     } catch {}
   }
   const tree = new Set([root]);
-  for (let grew = true; grew; ) {
+  for (let grew = true; grew;) {
     grew = false;
     for (const [pid, { parent }] of parents) {
       if (tree.has(parent) && !tree.has(pid)) {
