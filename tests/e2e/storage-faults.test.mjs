@@ -275,6 +275,8 @@ test("a read-only web storage folder: said plainly at start, nothing taken, noth
     "읽기 전용일 때 적은 메모",
     "읽기 전용이 되기 전의 메모",
   ]);
+  await program.stop();
+  program = undefined;
 });
 
 // Every file under the folder with its bytes.
@@ -304,8 +306,10 @@ async function killMainWebProcess(program) {
 test("a read-only web storage folder at start: a reload still knows, nothing is written, nothing lost", async () => {
   const ns = await namespace();
   program = await startIn(ns);
-  await addMemo(program, "읽기 전용이 되기 전의 메모");
-  await waitFor(async () => (await pad(program)).cards.length === 1, { what: "the memo" });
+  await addMemo(program, "다시 불러오기 전에 저장한 메모");
+  await waitFor(async () => (await pad(program)).cards.includes("다시 불러오기 전에 저장한 메모"), {
+    what: "the memo",
+  });
   await stopAfterWrites(program);
 
   await ns.run("mount", "--bind", webStorageDir, webStorageDir);
@@ -316,7 +320,7 @@ test("a read-only web storage folder at start: a reload still knows, nothing is 
     async () => {
       const shown = await pad(program);
       if (shown.failures.includes(unreadableText)) return "unreadable";
-      return shown.cards.length === 1 && "read";
+      return shown.cards.includes("다시 불러오기 전에 저장한 메모") && "read";
     },
     { what: "the pad to show the stored memo or say that storage could not be read" },
   );
@@ -342,9 +346,12 @@ test("a read-only web storage folder at start: a reload still knows, nothing is 
       "the reloaded page wrote to storage",
     );
   } else {
-    await waitFor(async () => (await pad(program)).cards.includes("읽기 전용이 되기 전의 메모"), {
-      what: "the stored memo after the reload",
-    });
+    await waitFor(
+      async () => (await pad(program)).cards.includes("다시 불러오기 전에 저장한 메모"),
+      {
+        what: "the stored memo after the reload",
+      },
+    );
   }
   await screenshot(`storage-read-only-reloaded-${opened}`, await findWindow("포미젤"));
   await stopAfterWrites(program);
@@ -352,7 +359,7 @@ test("a read-only web storage folder at start: a reload still knows, nothing is 
 
   await unmount(ns, webStorageDir);
   program = await startIn(ns);
-  await waitFor(async () => (await pad(program)).cards.includes("읽기 전용이 되기 전의 메모"), {
+  await waitFor(async () => (await pad(program)).cards.includes("다시 불러오기 전에 저장한 메모"), {
     what: "the memo stored before the folder went read-only",
   });
   assert.deepEqual((await pad(program)).failures, []);
