@@ -1,8 +1,8 @@
 // Lint rules of the page. Besides the usual TypeScript and React hooks rules, these keep the
 // page's layers apart: a folder imports only from its own layer and the layers below it (the table
 // in README.md), web/src/host/ is the only door to the host (the bridge module is its public face
-// and window.__POMIZELL_IPC__ is touched nowhere else), the server rules import no React, and no
-// component renders a <form>.
+// and window.__POMIZELL_IPC__ is touched nowhere else), the server rules import no React, no
+// component renders a <form>, and src/storage/pageStorage.ts is the one writer of web storage.
 import { readdirSync } from "node:fs";
 import js from "@eslint/js";
 import { createNodeResolver, importX } from "eslint-plugin-import-x";
@@ -17,10 +17,38 @@ const noFormMessage =
   "No <form> in the page: WebKitGTK keeps every form and its controls until the page is unloaded. " +
   "Use FieldGroup (src/panels/FieldGroup.tsx).";
 
+const oneWriterMessage =
+  "Web storage is written through src/storage/pageStorage.ts only (writeStorageText, " +
+  "removeStorageKey): it holds writes until the start's answer is in and after an unreadable start.";
+
+// A call of setItem, removeItem or clear on a web storage (by its type, so a Map's clear passes).
+const oneStorageWriter = {
+  meta: { type: "problem", schema: [], messages: { write: oneWriterMessage } },
+  create(context) {
+    const services = context.sourceCode.parserServices;
+    if (!services?.program) return {};
+    const checker = services.program.getTypeChecker();
+    const storageMembers = ["getItem", "setItem", "removeItem", "key"];
+    const isStorage = (type) =>
+      type.isUnion()
+        ? type.types.some(isStorage)
+        : storageMembers.every((name) => type.getProperty(name) !== undefined);
+    return {
+      "CallExpression > MemberExpression.callee"(node) {
+        if (node.property.type !== "Identifier") return;
+        if (!["setItem", "removeItem", "clear"].includes(node.property.name)) return;
+        const type = checker.getTypeAtLocation(services.esTreeNodeToTSNodeMap.get(node.object));
+        if (isStorage(type)) context.report({ node, messageId: "write" });
+      },
+    };
+  },
+};
+
 // The page's layers, from the ground up: the folders of src/ (and its entry files) in each.
 const pageLayers = [
-  { layer: "ground", places: ["config", "motion", "storage"] },
+  { layer: "ground", places: ["config", "motion"] },
   { layer: "host door", places: ["host"] },
+  { layer: "storage", places: ["storage"] },
   { layer: "server door", places: ["server"] },
   { layer: "panel pieces", places: ["panels"] },
   {
@@ -132,6 +160,13 @@ export default tseslint.config(
   {
     files: ["src/**/*.{ts,tsx}"],
     ...reactHooks.configs.flat.recommended,
+  },
+  {
+    // Tests seed and inspect storage directly; the fake storage is itself a Storage.
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/storage/pageStorage.ts", "src/testing/**", "**/*.test.{ts,tsx}"],
+    plugins: { pomizell: { rules: { "one-storage-writer": oneStorageWriter } } },
+    rules: { "pomizell/one-storage-writer": "error" },
   },
   {
     files: ["src/server/**"],

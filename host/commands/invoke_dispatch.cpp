@@ -146,11 +146,14 @@ void open_sticky_note(shell::App& app, Invocation& call) {
   answer(call, windows::open_sticky_note(app, *note_id, *x, *y, *always_on_top));
 }
 
-// `check_web_storage`, on the blocking pool (the look flushes a file): {state} of the web storage
-// folder, "ok", "full", "read-only" or "unwritable". It reads no arguments.
+// `check_web_storage`, on the blocking pool (the look flushes a file): {state, firstState} of the
+// web storage folder, now and at the run's first check, each "ok", "full", "read-only" or
+// "unwritable". It reads no arguments.
 void check_web_storage(shell::App& app, Invocation& call) {
   const storage::StorageState state = storage::check_web_storage(app);
-  call.responder->resolve({{"state", storage::storage_state_name(state)}});
+  const storage::StorageState first = storage::run_first_storage_state().keep(state);
+  call.responder->resolve({{"state", storage::storage_state_name(state)},
+                           {"firstState", storage::storage_state_name(first)}});
 }
 
 // The commands: each name once, where it runs and its handler.

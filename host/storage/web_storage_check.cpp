@@ -108,6 +108,17 @@ StorageState check_storage_folder(const fs::path& folder, const FolderLooks& loo
   return StorageState::kWritable;
 }
 
+StorageState FirstStorageState::keep(StorageState state) {
+  std::lock_guard lock(mutex_);
+  if (!first_) first_ = state;
+  return *first_;
+}
+
+FirstStorageState& run_first_storage_state() {
+  static FirstStorageState first;
+  return first;
+}
+
 StorageState check_web_storage(shell::App& app, const FolderLooks& looks) {
   Result<fs::path> data_dir = app.app_data_dir();
   if (!data_dir) return StorageState::kUnwritable;

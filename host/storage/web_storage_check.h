@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <variant>
 
@@ -47,5 +49,21 @@ StorageState check_storage_folder(const std::filesystem::path& folder,
 
 // The state of the web storage folder in the application's data folder (`kWebStorageFolder`).
 StorageState check_web_storage(shell::App& app, const FolderLooks& looks = system_folder_looks());
+
+// The state of the run's first check, kept for the rest of the run: the web views opened their
+// storage under it, so a page that the host reloads after a start that could not read its storage
+// still learns so, though the folder may take writes by then. Safe from any thread.
+class FirstStorageState {
+ public:
+  // The first state this was given; `state` when it is the first.
+  StorageState keep(StorageState state);
+
+ private:
+  std::mutex mutex_;
+  std::optional<StorageState> first_;
+};
+
+// The run's: one per process.
+FirstStorageState& run_first_storage_state();
 
 }  // namespace pomizell::storage

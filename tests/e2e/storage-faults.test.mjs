@@ -3,8 +3,8 @@
 // What the user typed stays on screen with the reason it was not saved, never "저장됨", and what
 // was stored before is never lost; once the disk takes writes again, the next save lands.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
+import { mkdirSync, readFileSync, readdirSync } from "node:fs";
+import { join, relative } from "node:path";
 import { after, test } from "node:test";
 
 import {
@@ -17,6 +17,7 @@ import {
   waitFor,
 } from "./support/harness.mjs";
 import { MountNamespace } from "./support/mount-namespace.mjs";
+import { processOf, webProcesses } from "./support/web-processes.mjs";
 
 const memoKey = "pomizell-desktop:memos:v1";
 const fullText = "저장 공간이 가득 차서 저장하지 못했어요.";
@@ -274,4 +275,94 @@ test("a read-only web storage folder: said plainly at start, nothing taken, noth
     "읽기 전용일 때 적은 메모",
     "읽기 전용이 되기 전의 메모",
   ]);
+  await program.stop();
+  program = undefined;
+});
+
+// Every file under the folder with its bytes.
+function folderBytes(folder) {
+  const files = {};
+  for (const entry of readdirSync(folder, { recursive: true, withFileTypes: true })) {
+    if (!entry.isFile()) continue;
+    const path = join(entry.parentPath, entry.name);
+    files[relative(folder, path)] = readFileSync(path).toString("base64");
+  }
+  return files;
+}
+
+// The host reloads a window's page when its web process ends.
+async function killMainWebProcess(program) {
+  const candidates = webProcesses(program.process.pid);
+  const main =
+    candidates.length === 1 ? candidates[0] : await processOf(program, "main", candidates);
+  assert.ok(main, `the main page's web process among ${candidates.join(", ")}`);
+  process.kill(main, "SIGKILL");
+  await waitFor(() => !webProcesses(program.process.pid).includes(main), {
+    what: "the web process to end",
+  });
+  await program.waitForWidget();
+}
+
+test("a read-only web storage folder at start: a reload still knows, nothing is written, nothing lost", async () => {
+  const ns = await namespace();
+  program = await startIn(ns);
+  await addMemo(program, "다시 불러오기 전에 저장한 메모");
+  await waitFor(async () => (await pad(program)).cards.includes("다시 불러오기 전에 저장한 메모"), {
+    what: "the memo",
+  });
+  await stopAfterWrites(program);
+
+  await ns.run("mount", "--bind", webStorageDir, webStorageDir);
+  await ns.run("mount", "-o", "remount,bind,ro", webStorageDir);
+  const before = folderBytes(webStorageDir);
+  program = await startIn(ns);
+  const opened = await waitFor(
+    async () => {
+      const shown = await pad(program);
+      if (shown.failures.includes(unreadableText)) return "unreadable";
+      return shown.cards.includes("다시 불러오기 전에 저장한 메모") && "read";
+    },
+    { what: "the pad to show the stored memo or say that storage could not be read" },
+  );
+  await addMemo(program, "읽기 전용일 때 적은 메모");
+  await sleep(1000);
+
+  await killMainWebProcess(program);
+  await inPage(program, `press("메모", document.querySelector(".pixel-dock")); return null;`);
+  await waitFor(() => program.evaluate(`return !!document.querySelector(".memo-panel")`), {
+    what: "the memo pad after the reload",
+  });
+  if (opened === "unreadable") {
+    await waitFor(async () => (await pad(program)).failures.includes(unreadableText), {
+      what: "the reloaded pad to say that storage could not be read",
+    });
+    await addMemo(program, "다시 불러온 뒤에 적은 메모");
+    const shown = await pad(program);
+    assert.deepEqual(shown.cards, []);
+    assert.equal(shown.saveEnabled, false);
+    assert.equal(
+      await program.evaluate(`return localStorage.length`),
+      0,
+      "the reloaded page wrote to storage",
+    );
+  } else {
+    await waitFor(
+      async () => (await pad(program)).cards.includes("다시 불러오기 전에 저장한 메모"),
+      {
+        what: "the stored memo after the reload",
+      },
+    );
+  }
+  await screenshot(`storage-read-only-reloaded-${opened}`, await findWindow("포미젤"));
+  await stopAfterWrites(program);
+  assert.deepEqual(folderBytes(webStorageDir), before);
+
+  await unmount(ns, webStorageDir);
+  program = await startIn(ns);
+  await waitFor(async () => (await pad(program)).cards.includes("다시 불러오기 전에 저장한 메모"), {
+    what: "the memo stored before the folder went read-only",
+  });
+  assert.deepEqual((await pad(program)).failures, []);
+  await program.stop();
+  program = undefined;
 });

@@ -4,7 +4,7 @@ import { DesktopWidget } from "./app/DesktopWidget";
 import { StickyNoteView } from "./app/StickyNoteView";
 import { chooseView } from "./app/viewChoice";
 import { isWindowsPlatform } from "./host/bridge";
-import { noteStorageAtStart } from "./panels/storageHealth";
+import { noteStorageAtStart } from "./storage/storageAtStart";
 import "./styles.css";
 
 // Before anything is written: an engine that could not read its storage shows it empty.

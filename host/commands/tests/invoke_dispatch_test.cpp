@@ -4,11 +4,13 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "layout/window_layout_file.h"
 #include "relay/http_state.h"
 #include "shell/fake/fake_app.h"
 #include "shell/fake/fake_window.h"
+#include "storage/web_storage_check.h"
 
 namespace pomizell::commands {
 namespace {
@@ -170,13 +172,17 @@ TEST_F(InvokeDispatchTest, CheckWebStorageAnswersTheFolderStateFromThePool) {
     bool data_folder_fails;
     const char* state;
   } cases[] = {{"a writable data folder", false, "ok"}, {"no data folder", true, "unwritable"}};
+  const std::string first_state{storage::storage_state_name(
+      storage::run_first_storage_state().keep(storage::StorageState::kWritable))};
   for (const Case& c : cases) {
     if (c.data_folder_fails) app.fail(shell::AppOp::kAppDataDir);
     auto [responder, handled] = call("check_web_storage", {{"ignored", 1}}, sticky_window);
     ASSERT_TRUE(handled) << c.what;
     responder->wait();
     EXPECT_FALSE(responder->error()) << c.what;
-    EXPECT_EQ(responder->value(), Json({{"state", c.state}})) << c.what;
+    // The run's first answer stays: the first case's, unless a check ran before in this process.
+    EXPECT_EQ(responder->value().at("state"), c.state) << c.what;
+    EXPECT_EQ(responder->value().at("firstState"), first_state) << c.what;
     EXPECT_EQ(responder->answers(), 1) << c.what;
   }
   EXPECT_EQ(find_host_command("check_web_storage")->runs_on, RunsOn::kBlockingPool);

@@ -93,6 +93,14 @@ TEST(WebStorageCheckTest, LooksAtTheWebStorageFolderOrItsNearestParentUntilItIsM
   EXPECT_EQ(check_web_storage(app, scripted.looks()), StorageState::kUnwritable);
 }
 
+TEST(WebStorageCheckTest, KeepsTheFirstStateForTheRun) {
+  FirstStorageState first;
+  EXPECT_EQ(first.keep(StorageState::kReadOnly), StorageState::kReadOnly);
+  EXPECT_EQ(first.keep(StorageState::kWritable), StorageState::kReadOnly);
+  EXPECT_EQ(first.keep(StorageState::kFull), StorageState::kReadOnly);
+  EXPECT_EQ(&run_first_storage_state(), &run_first_storage_state());
+}
+
 TEST(WebStorageCheckTest, TheSystemProbeLeavesNothingBehind) {
   shell::TempDir dir;
   EXPECT_EQ(check_storage_folder(dir.path()), StorageState::kWritable);

@@ -1,4 +1,4 @@
-import { pageStorage } from "../storage/pageStorage";
+import { pageStorage, writeStorageText } from "../storage/pageStorage";
 import { readStoredJson } from "../storage/storedJson";
 import { alertPriority, isTimestamp, isValidAlert, type Alert } from "./alert";
 
@@ -171,11 +171,5 @@ export function saveAlertHistory(
   storage: Storage | undefined = pageStorage(),
   now: number = Date.now(),
 ): boolean {
-  if (!storage) return false;
-  try {
-    storage.setItem(alertHistoryStorageKey, serializeAlertHistory(list, now));
-    return true;
-  } catch {
-    return false;
-  }
+  return writeStorageText(storage, alertHistoryStorageKey, serializeAlertHistory(list, now));
 }

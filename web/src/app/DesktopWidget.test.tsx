@@ -4,7 +4,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { Alert } from "../alerts/alert";
 import { alertHistoryStorageKey } from "../alerts/alertHistory";
-import { noteStorageAtStart } from "../panels/storageHealth";
+import { noteStorageAtStart } from "../storage/storageAtStart";
 import { installFakeHost, MemoryStorage, type FakeHost } from "../testing/fakeHost";
 import { DesktopWidget } from "./DesktopWidget";
 

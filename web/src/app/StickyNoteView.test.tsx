@@ -154,6 +154,9 @@ describe("the sticky-note view on a disk that takes no writes", () => {
       disk = "ok";
       await act(async () => vi.advanceTimersByTime(60_000));
       expect(stored()[0]?.text).toBe("디스크가 가득");
+      // Stored, but not saved until the host says the disk took it.
+      expect(status()).toBe(text);
+      await act(async () => vi.advanceTimersByTime(450));
       expect(status()).toBe("저장됨");
     },
   );

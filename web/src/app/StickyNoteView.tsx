@@ -1,11 +1,4 @@
-import {
-  useCallback,
-  useEffect,
-  useLayoutEffect,
-  useRef,
-  useState,
-  type PointerEvent,
-} from "react";
+import { useEffect, useState, useSyncExternalStore, type PointerEvent } from "react";
 import {
   closeCurrentWindow,
   setCurrentWindowAlwaysOnTop,
@@ -14,9 +7,10 @@ import {
   startWindowDrag,
 } from "../host/bridge";
 import { holdKeysWhileComposing } from "../panels/keyboard";
-import { storageFault } from "../panels/storageHealth";
+import { askDiskFault } from "../storage/diskCheck";
+import { useStorageAtStart } from "../storage/storageAtStart";
+import { createStoredCell } from "../storage/storedCell";
 import {
-  faultRecheckMs,
   saveFailureTexts,
   unreadableStorageTexts,
   type StorageFault,
@@ -24,8 +18,10 @@ import {
 import {
   loadMemos,
   memoColors,
+  newerMemo,
+  patchMemo,
+  storeMemo,
   subscribeStoredMemos,
-  updateStoredMemo,
   type Memo,
 } from "../memos/memoStore";
 import "./StickyNoteView.css";
@@ -43,29 +39,33 @@ function dragFromHeader(event: PointerEvent<HTMLElement>): void {
   startWindowDrag().catch(ignore);
 }
 
+/** The note's memo, kept in storage by the same cell as the memo pad's list. */
+function createMemoCell(noteId: string) {
+  return createStoredCell<Memo | null>(
+    findMemo(loadMemos(), noteId),
+    (memo, again) => memo === null || storeMemo(memo, undefined, again),
+    {
+      keepUnsaved: (_stored, shown, incoming) => newerMemo(shown, incoming),
+      reachesDisk: askDiskFault,
+      askAfterMs: savedStatusDelayMs,
+    },
+  );
+}
+
 /**
  * One memo in its own window: edits its text, colour and pin in storage at every change. "저장됨"
- * shows only once the host says the disk takes writes; while it does not, the note says why, asks
- * again every minute and stores what is on screen once it does.
+ * shows only once the host says the disk took the latest change; while it does not, the note
+ * says why and the cell tries again every minute.
  */
 export function StickyNoteView({ noteId }: { noteId: string }) {
-  const [memo, setMemo] = useState<Memo | null>(() => findMemo(loadMemos(), noteId));
-  const [status, setStatus] = useState("저장됨");
-  const statusTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  // While web storage refuses the writes, the note keeps showing what was typed here rather than
-  // the older stored text another window's write brings.
-  const unsaved = useRef(false);
-  const shown = useRef(memo);
-  useLayoutEffect(() => {
-    shown.current = memo;
-  });
-  // Only the answer to the latest question about the disk counts.
-  const question = useRef(0);
-  const recheck = useRef<ReturnType<typeof setInterval> | undefined>(undefined);
+  const [cell] = useState(() => createMemoCell(noteId));
+  const { value: memo, fault, saving } = useSyncExternalStore(cell.subscribe, cell.get);
+  const start = useStorageAtStart();
   // A memo missing from the first look, while the disk takes no writes, may be one that storage
   // could not read: the note says that rather than that the memo is gone.
   const [missingAtStart] = useState(() => memo === null);
-  const [unreadable, setUnreadable] = useState<StorageFault | null>(null);
+  const [diskAtOpen, setDiskAtOpen] = useState<StorageFault | null>(null);
+  const unreadable = start.unreadable ?? diskAtOpen;
 
   useEffect(() => {
     showCurrentWindowWhenReady().catch(ignore);
@@ -74,8 +74,8 @@ export function StickyNoteView({ noteId }: { noteId: string }) {
   useEffect(() => {
     if (!missingAtStart) return;
     let live = true;
-    void storageFault().then((fault) => {
-      if (live) setUnreadable(fault);
+    void askDiskFault().then((answer) => {
+      if (live) setDiskAtOpen(answer);
     });
     return () => {
       live = false;
@@ -83,97 +83,33 @@ export function StickyNoteView({ noteId }: { noteId: string }) {
   }, [missingAtStart]);
 
   useEffect(
-    () =>
-      subscribeStoredMemos((list) => {
-        const found = findMemo(list, noteId);
-        setMemo((shown) => (found && shown && unsaved.current ? shown : found));
-      }),
-    [noteId],
+    () => subscribeStoredMemos((list) => cell.take(findMemo(list, noteId))),
+    [cell, noteId],
   );
+  useEffect(() => () => cell.stop(), [cell]);
 
-  useEffect(
-    () => () => {
-      clearTimeout(statusTimer.current);
-      clearInterval(recheck.current);
-      question.current += 1;
-    },
-    [],
-  );
-
-  const stopAsking = () => {
-    clearInterval(recheck.current);
-    recheck.current = undefined;
+  const edit = (patch: Partial<Memo>) => {
+    const shown = cell.get().value;
+    if (shown) cell.set(patchMemo(shown, patch));
   };
 
-  const failed = useCallback((fault: StorageFault) => {
-    unsaved.current = true;
-    clearTimeout(statusTimer.current);
-    setStatus(saveFailureTexts[fault]);
-    recheck.current ??= setInterval(() => void askAgainRef.current(), faultRecheckMs);
-  }, []);
-
-  /** Stores the change; the memo shown is the changed one whether or not the write landed. */
-  const store = useCallback(
-    (patch: Partial<Memo>): boolean => {
-      question.current += 1;
-      const { memo: updated, saved } = updateStoredMemo(noteId, patch);
-      if (updated) setMemo(updated);
-      unsaved.current = !saved;
-      if (!saved) failed("full");
-      return saved;
-    },
-    [noteId, failed],
-  );
-
-  /** Says "저장됨" once the host says the disk takes writes; else why not. */
-  const confirmSaved = useCallback(async () => {
-    const asked = ++question.current;
-    const fault = await storageFault();
-    if (asked !== question.current) return;
-    if (fault) return failed(fault);
-    stopAsking();
-    setStatus("저장됨");
-  }, [failed]);
-
-  // Every minute while a change did not reach the disk: once it takes writes, the memo as shown
-  // is stored again (with a new `updatedAt`, so the engine writes it).
-  const askAgainRef = useRef(async (): Promise<void> => undefined);
-  useLayoutEffect(() => {
-    askAgainRef.current = async () => {
-      const asked = ++question.current;
-      const fault = await storageFault();
-      if (asked !== question.current) return;
-      if (fault) return failed(fault);
-      const current = shown.current;
-      if (current && store({ text: current.text, color: current.color })) await confirmSaved();
-    };
-  });
-
-  const saveWithStatus = useCallback(
-    (patch: Partial<Memo>) => {
-      setStatus("저장 중…");
-      if (!store(patch)) return;
-      clearTimeout(statusTimer.current);
-      statusTimer.current = setTimeout(() => void confirmSaved(), savedStatusDelayMs);
-    },
-    [store, confirmSaved],
-  );
-
-  // The pin is stored without touching the status; text typed here that storage refused goes
-  // along with it. A window that could not be pinned (or unpinned) keeps the memo's flag as it was.
+  // A window that could not be pinned (or unpinned) keeps the memo's flag as it was.
   const flipPin = async () => {
     if (!memo) return;
     const pinned = !memo.pinned;
-    const typed = unsaved.current ? { text: memo.text, color: memo.color } : {};
-    if (store({ ...typed, pinned }) && "text" in typed) void confirmSaved();
+    edit({ pinned });
     try {
       await setCurrentWindowAlwaysOnTop(pinned);
     } catch {
-      store({ ...typed, pinned: !pinned });
+      edit({ pinned: !pinned });
     }
   };
 
   const close = () => void closeCurrentWindow().catch(ignore);
+
+  const status = fault ? saveFailureTexts[fault] : saving ? "저장 중…" : "저장됨";
+  // No entry until the start's answer is in: nothing may be written before it.
+  const locked = !start.known || start.unreadable !== null;
 
   if (!memo) {
     return (
@@ -197,6 +133,7 @@ export function StickyNoteView({ noteId }: { noteId: string }) {
             aria-pressed={memo.pinned}
             title={memo.pinned ? "항상 위 끄기" : "항상 위 켜기"}
             aria-label={memo.pinned ? "항상 위 끄기" : "항상 위 켜기"}
+            disabled={locked}
             onClick={() => void flipPin()}
           >
             ◆
@@ -215,7 +152,8 @@ export function StickyNoteView({ noteId }: { noteId: string }) {
             data-active={memo.color === color}
             aria-pressed={memo.color === color}
             aria-label={`${color} 색상`}
-            onClick={() => saveWithStatus({ color })}
+            disabled={locked}
+            onClick={() => edit({ color })}
           />
         ))}
       </div>
@@ -224,7 +162,8 @@ export function StickyNoteView({ noteId }: { noteId: string }) {
         maxLength={1000}
         value={memo.text}
         onKeyDown={holdKeysWhileComposing}
-        onChange={(event) => saveWithStatus({ text: event.currentTarget.value })}
+        readOnly={locked}
+        onChange={(event) => edit({ text: event.currentTarget.value })}
       />
       <footer>
         <span className="sticky-save-status" role="status">

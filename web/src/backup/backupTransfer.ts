@@ -1,4 +1,9 @@
-import { pageStorage } from "../storage/pageStorage";
+import {
+  pageStorage,
+  readStorageText,
+  removeStorageKey,
+  writeStorageText,
+} from "../storage/pageStorage";
 import { memoStorageKey, saveMemos } from "../memos/memoStore";
 import { recoveryKeyFor } from "../storage/storedJson";
 import { saveTodos, todoStorageKey } from "../todos/todoStore";
@@ -49,17 +54,14 @@ const storedKeys = [
 ];
 
 function snapshot(storage: Storage): Map<string, string | null> {
-  return new Map(storedKeys.map((key) => [key, storage.getItem(key)]));
+  return new Map(storedKeys.map((key) => [key, readStorageText(storage, key)]));
 }
 
 function putBack(storage: Storage, before: Map<string, string | null>): void {
   for (const [key, text] of before) {
-    try {
-      if (text === null) storage.removeItem(key);
-      else storage.setItem(key, text);
-    } catch {
-      // Putting back the old text needs no more room than it took before.
-    }
+    // Putting back the old text needs no more room than it took before.
+    if (text === null) removeStorageKey(storage, key);
+    else writeStorageText(storage, key, text);
   }
 }
 

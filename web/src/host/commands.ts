@@ -129,17 +129,36 @@ export type WebStorageState = "ok" | "full" | "read-only" | "unwritable";
 const webStorageStates: readonly string[] = ["ok", "full", "read-only", "unwritable"];
 const unknownStateText = "저장 공간 상태를 알아듣지 못했어요.";
 
-/**
- * Whether the host's web storage folder takes a write that reaches the disk. In the browser the
- * storage refuses a write it cannot keep itself, so the answer is "ok".
- */
-export async function checkWebStorage(): Promise<WebStorageState> {
-  if (!hasHost()) return "ok";
-  const answer = await invokeHost<unknown>("check_web_storage");
-  const state =
-    answer !== null && typeof answer === "object" ? (answer as { state?: unknown }).state : null;
-  if (typeof state !== "string" || !webStorageStates.includes(state)) {
+function readStorageState(value: unknown): WebStorageState {
+  if (typeof value !== "string" || !webStorageStates.includes(value)) {
     throw new HostCallError(unknownStateText);
   }
-  return state as WebStorageState;
+  return value as WebStorageState;
+}
+
+export interface WebStorageCheck {
+  /** The folder now. */
+  state: WebStorageState;
+  /** The folder at the run's first check: the one the web views' storage was opened under. */
+  firstState: WebStorageState;
+}
+
+/**
+ * Whether the host's web storage folder takes a write that reaches the disk, now and at the run's
+ * first check (the host keeps that answer for the run, through the page's reloads). In the
+ * browser the storage refuses a write it cannot keep itself, so both are "ok".
+ */
+export async function checkWebStorageSinceStart(): Promise<WebStorageCheck> {
+  if (!hasHost()) return { state: "ok", firstState: "ok" };
+  const answer = await invokeHost<unknown>("check_web_storage");
+  const fields =
+    answer !== null && typeof answer === "object" ? (answer as Record<string, unknown>) : {};
+  const state = readStorageState(fields.state);
+  const firstState = fields.firstState === undefined ? state : readStorageState(fields.firstState);
+  return { state, firstState };
+}
+
+/** Whether the host's web storage folder takes a write that reaches the disk now. */
+export async function checkWebStorage(): Promise<WebStorageState> {
+  return (await checkWebStorageSinceStart()).state;
 }

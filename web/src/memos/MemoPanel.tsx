@@ -33,6 +33,8 @@ export interface MemoPanelProps {
    * Set when storage held nothing at start and cannot be written: what is stored could not be
    * read, so the pad says so instead of showing an empty list, and takes no new memo.
    */
+  /** False until the start's answer on storage is in: nothing is shown or taken before. */
+  storageKnown?: boolean;
   unreadable?: StorageFault | null;
   onOpenSticky(memo: Memo): void;
   onClose(): void;
@@ -137,6 +139,7 @@ export function MemoPanel({
   notes,
   onChange,
   saveFault = null,
+  storageKnown = true,
   unreadable = null,
   onOpenSticky,
   onClose,
@@ -148,9 +151,12 @@ export function MemoPanel({
   const [edit, setEdit] = useState<MemoEdit | null>(null);
   const undo = usePendingUndo<RemovedEntry<Memo>>();
 
+  // Lists not known yet, or not readable: no entry, and no empty list either.
+  const unlisted = unreadable !== null || !storageKnown;
   const capacity = memoCapacity(notes.length);
   const shown = searchMemos(notes, search);
-  const full = capacity.level === "full" || unreadable !== null;
+  const listed = unlisted ? [] : shown;
+  const full = capacity.level === "full" || unlisted;
 
   const flipExpanded = (id: string, open?: boolean) =>
     setExpanded((current) => {
@@ -198,7 +204,7 @@ export function MemoPanel({
       <header>
         <span>▤ MEMO PAD</span>
         <div className="panel-header-actions">
-          <span>{unreadable ? "--" : memoCountLabel(notes.length)}</span>
+          <span>{unlisted ? "--" : memoCountLabel(notes.length)}</span>
           <button type="button" aria-label="메모 닫기" onClick={onClose}>
             ×
           </button>
@@ -226,7 +232,7 @@ export function MemoPanel({
         </div>
       </div>
 
-      <SaveFailure fault={saveFault} />
+      <SaveFailure fault={unreadable ? null : saveFault} />
       {unreadable && <UnreadableStorage text={unreadableStorageTexts[unreadable]} />}
       <CapacityWarning
         capacity={capacity}
@@ -234,7 +240,7 @@ export function MemoPanel({
         near={(remaining) => `메모를 ${remaining}개 더 저장하면 권장 한도에 도달해요.`}
       />
 
-      {!unreadable && (
+      {!unlisted && (
         <div className="memo-search">
           <span aria-hidden="true">⌕</span>
           <input
@@ -249,7 +255,7 @@ export function MemoPanel({
       )}
 
       <div className="memo-list">
-        {shown.map((memo) => (
+        {listed.map((memo) => (
           <MemoCard
             key={memo.id}
             memo={memo}
@@ -267,7 +273,7 @@ export function MemoPanel({
           />
         ))}
       </div>
-      {shown.length === 0 && !unreadable && (
+      {shown.length === 0 && !unlisted && (
         <p className="panel-empty">
           {notes.length > 0 ? "검색된 메모가 없어요." : "저장한 메모가 아직 없어요."}
         </p>

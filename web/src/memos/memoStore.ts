@@ -174,28 +174,53 @@ export interface StoredMemoUpdate {
   saved: boolean;
 }
 
-/** Changes one memo in storage in one step (read, change, write), as sticky-note windows do. */
+/** The memo with the patch's fields: the text cut to its limit, a known colour, `updatedAt` now. */
+export function patchMemo(memo: Memo, patch: Partial<Memo>, now: number = Date.now()): Memo {
+  return {
+    id: memo.id,
+    text: typeof patch.text === "string" ? cutText(patch.text, memoTextLimit) : memo.text,
+    color: isMemoColor(patch.color) ? patch.color : memo.color,
+    pinned: typeof patch.pinned === "boolean" ? patch.pinned : memo.pinned,
+    createdAt: isFiniteNumber(patch.createdAt) ? patch.createdAt : memo.createdAt,
+    updatedAt: now,
+  };
+}
+
+/**
+ * Puts one memo in place of the stored one of its id in one step (read, change, write), as
+ * sticky-note windows do; the list is written back also when no memo has the id. `again`: see
+ * `writeStoredText`.
+ */
+export function storeMemo(
+  memo: Memo,
+  storage: Storage | undefined = pageStorage(),
+  again = false,
+): boolean {
+  const list = loadMemos(storage);
+  const index = list.findIndex((stored) => stored.id === memo.id);
+  if (index >= 0) list[index] = memo;
+  return saveMemos(list, storage, again);
+}
+
+/** Changes one memo in storage in one step (read, change, write). */
 export function updateStoredMemo(
   id: string,
   patch: Partial<Memo>,
   storage: Storage | undefined = pageStorage(),
   now: number = Date.now(),
 ): StoredMemoUpdate {
-  const list = loadMemos(storage, now);
-  const index = list.findIndex((memo) => memo.id === id);
-  const memo = list[index];
-  const updated: Memo | null = memo
-    ? {
-        id: memo.id,
-        text: typeof patch.text === "string" ? cutText(patch.text, memoTextLimit) : memo.text,
-        color: isMemoColor(patch.color) ? patch.color : memo.color,
-        pinned: typeof patch.pinned === "boolean" ? patch.pinned : memo.pinned,
-        createdAt: isFiniteNumber(patch.createdAt) ? patch.createdAt : memo.createdAt,
-        updatedAt: now,
-      }
-    : null;
-  if (updated) list[index] = updated;
-  return { memo: updated, saved: saveMemos(list, storage) };
+  const found = loadMemos(storage, now).find((memo) => memo.id === id);
+  const updated = found ? patchMemo(found, patch, now) : null;
+  if (updated) return { memo: updated, saved: storeMemo(updated, storage) };
+  return { memo: null, saved: saveMemos(loadMemos(storage, now), storage) };
+}
+
+/**
+ * What a window shows of one memo when another window stored it while a change made here is
+ * unsaved: the later change wins, the incoming one on a tie; a memo gone from storage is gone.
+ */
+export function newerMemo(shown: Memo | null, incoming: Memo | null): Memo | null {
+  return shown && incoming && shown.updatedAt > incoming.updatedAt ? shown : incoming;
 }
 
 /** Calls the listener with the reloaded list whenever another window changes the memo key. */
@@ -340,8 +365,8 @@ function sameMemo(a: Memo | undefined, b: Memo): boolean {
 
 /**
  * A list another window stored, with this window's unsaved changes kept: memos added or changed
- * here (`shown` against `stored`) replace theirs in place or, when the list lacks them, go to the
- * front; memos deleted here stay deleted.
+ * here (`shown` against `stored`) replace theirs in place unless the stored one is newer
+ * (`newerMemo`) or, when the list lacks them, go to the front; memos deleted here stay deleted.
  */
 export function keepUnsavedMemos(
   stored: readonly Memo[],
@@ -358,6 +383,6 @@ export function keepUnsavedMemos(
   const missing = [...unsaved.values()].filter((memo) => !incomingIds.has(memo.id));
   const kept = incoming
     .filter((memo) => !deletedHere.has(memo.id))
-    .map((memo) => unsaved.get(memo.id) ?? memo);
+    .map((memo) => newerMemo(unsaved.get(memo.id) ?? null, memo) ?? memo);
   return [...missing, ...kept];
 }

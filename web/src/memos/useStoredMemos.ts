@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
-import { storageFault } from "../panels/storageHealth";
+import { askDiskFault } from "../storage/diskCheck";
 import { createStoredCell } from "../storage/storedCell";
 import type { StorageFault } from "../storage/storageFault";
 import {
@@ -34,7 +34,7 @@ export function useStoredMemos(): StoredMemos {
   const [cell] = useState(() =>
     createStoredCell(openMemoList(), (list: Memo[], again) => saveMemos(list, undefined, again), {
       keepUnsaved: keepUnsavedMemos,
-      reachesDisk: storageFault,
+      reachesDisk: askDiskFault,
     }),
   );
   const {

@@ -1,4 +1,4 @@
-import { pageStorage } from "../storage/pageStorage";
+import { pageStorage, writeStorageText } from "../storage/pageStorage";
 import { readStoredJson } from "../storage/storedJson";
 import { accessCodeKeeper, type AccessCodeKeeper } from "./accessCodeKeeper";
 import { defaultSettings, normalizeAccessCode, normalizeSettings, type Settings } from "./settings";
@@ -50,10 +50,5 @@ export function saveSettings(
   const { messageAccessCode: _code, ...record } = settings;
   const oldCode = keeper.isSecured() ? "" : codeOfStoredRecord(storage);
   const written = oldCode === "" ? record : { ...record, messageAccessCode: oldCode };
-  try {
-    storage?.setItem(settingsStorageKey, JSON.stringify(written));
-    return storage !== undefined;
-  } catch {
-    return false;
-  }
+  return writeStorageText(storage, settingsStorageKey, JSON.stringify(written));
 }

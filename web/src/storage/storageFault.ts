@@ -23,5 +23,5 @@ export const unreadableStorageTexts: Record<StorageFault, string> = {
     "저장 폴더를 읽지 못해서 저장해 둔 걸 불러오지 못했어. 디스크를 살펴본 다음 나를 다시 켜 줘!",
 };
 
-/** How often the page asks again while a change did not reach the disk. */
+/** How often a change that is not stored is tried again. */
 export const faultRecheckMs = 60_000;

@@ -1,4 +1,4 @@
-import { pageStorage } from "./pageStorage";
+import { pageStorage, readStorageText, writeStorageText } from "./pageStorage";
 
 // Every store reads its web-storage key through here, so that "nothing stored" and "something
 // stored that cannot be read" never look alike: the first may be overwritten freely, the second
@@ -18,7 +18,7 @@ export function readStoredJson(
 ): StoredJson {
   let text: string | null;
   try {
-    text = storage ? storage.getItem(key) : null;
+    text = storage ? readStorageText(storage, key) : null;
   } catch {
     return absent;
   }
@@ -52,12 +52,13 @@ export function writeStoredText(
   again = false,
 ): boolean {
   if (!storage) return false;
+  let held: string | null;
   try {
-    storage.setItem(key, again && storage.getItem(key) === text ? `${text}\n` : text);
-    return true;
+    held = again ? readStorageText(storage, key) : null;
   } catch {
-    return false;
+    held = null;
   }
+  return writeStorageText(storage, key, held === text ? `${text}\n` : text);
 }
 
 /** The key under which a store keeps a stored text it could not read before overwriting it. */

@@ -4,7 +4,10 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { alertHistoryStorageKey } from "../alerts/alertHistory";
 import { defaultSettings, type Settings } from "../settings/settings";
+import { answerStart } from "../storage/pageStorage";
+import { noteStorageAtStart } from "../storage/storageAtStart";
 import { recoveryKeyFor } from "../storage/storedJson";
+import { installFakeHost } from "../testing/fakeHost";
 import { todoStorageKey, type TodoItem } from "../todos/todoStore";
 import { useSyncEngine, type SyncState } from "./useSyncEngine";
 
@@ -175,4 +178,37 @@ describe("useSyncEngine", () => {
       expect(localStorage.getItem(alertHistoryStorageKey)).toContain("todo-due");
     },
   );
+
+  it("writes nothing after a start that could not read storage, though its cells were made before the answer", async () => {
+    const host = installFakeHost();
+    host.answer("check_web_storage", () => ({ state: "read-only" }));
+    try {
+      noteStorageAtStart(localStorage);
+      await render(withTodoCategory(true));
+      await act(async () => vi.advanceTimersByTimeAsync(0));
+      expect(localStorage.length).toBe(0);
+
+      await act(async () => {
+        sync.recordAlert({
+          alert: {
+            id: "live-1",
+            kind: "live",
+            title: "방송 시작",
+            body: "",
+            createdAt: start,
+            action: { type: "open-url", url: "https://live.example/" },
+          },
+          category: "live",
+        });
+        sync.updateRuntimeMemory({ lastAnnouncementId: "announcement-1" });
+        sync.updateTodos((list) => [...list, todo("new", start + 60_000)]);
+      });
+      await act(async () => vi.advanceTimersByTimeAsync(2 * 60_000));
+      expect(sync.alerts.map((alert) => alert.id)).toContain("live-1");
+      expect(localStorage.length).toBe(0);
+    } finally {
+      host.remove();
+      answerStart(false);
+    }
+  });
 });

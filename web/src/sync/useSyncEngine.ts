@@ -8,7 +8,7 @@ import {
 } from "react";
 import type { Alert } from "../alerts/alert";
 import type { Settings } from "../settings/settings";
-import { storageFault } from "../panels/storageHealth";
+import { askDiskFault } from "../storage/diskCheck";
 import { createStoredCell } from "../storage/storedCell";
 import type { StorageFault } from "../storage/storageFault";
 import { openTodoList, saveTodos, type TodoItem } from "../todos/todoStore";
@@ -71,7 +71,7 @@ export function useSyncEngine(settings: Settings, events: SyncEvents = {}): Sync
     createStoredCell(
       openTodoList(),
       (list: TodoItem[], again) => saveTodos(list, undefined, again),
-      { reachesDisk: storageFault },
+      { reachesDisk: askDiskFault },
     ),
   );
   const {

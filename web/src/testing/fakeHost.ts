@@ -16,10 +16,13 @@ export interface FakeHost {
   remove(): void;
 }
 
-/** Installs a stand-in for the shell's page global; commands without an answer resolve to null. */
+/**
+ * Installs a stand-in for the shell's page global; commands without an answer resolve to null,
+ * except the web storage check, which answers that the disk takes writes until told otherwise.
+ */
 export function installFakeHost(windowLabel = "main"): FakeHost {
   const calls: HostCall[] = [];
-  const answers = new Map<string, Answer>();
+  const answers = new Map<string, Answer>([["check_web_storage", () => ({ state: "ok" })]]);
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   const ipc: PomizellIpc = {
     windowLabel,

@@ -43,6 +43,8 @@ export interface TodoPanelProps {
   /** Why the latest change did not reach the disk, while it did not: the list says so. */
   saveFault?: StorageFault | null;
   /** Set when what is stored could not be read at start: said instead of an empty list. */
+  /** False until the start's answer on storage is in: nothing is shown or taken before. */
+  storageKnown?: boolean;
   unreadable?: StorageFault | null;
   onClose(): void;
 }
@@ -196,6 +198,7 @@ export function TodoPanel({
   items,
   onChange,
   saveFault = null,
+  storageKnown = true,
   unreadable = null,
   onClose,
 }: TodoPanelProps) {
@@ -209,11 +212,14 @@ export function TodoPanel({
   const [edit, setEdit] = useState<TodoEdit | null>(null);
   const undo = usePendingUndo<PendingUndo>();
 
+  // Lists not known yet, or not readable: no entry, and no empty list either.
+  const unlisted = unreadable !== null || !storageKnown;
   const capacity = todoCapacity(items.length);
-  const full = capacity.level === "full" || unreadable !== null;
+  const full = capacity.level === "full" || unlisted;
   const openCount = items.filter((todo) => !todo.completed).length;
   const completedCount = items.filter((todo) => todo.completed).length;
   const shown = todosInTab(items, tab, now);
+  const listed = unlisted ? [] : shown;
 
   const replace = (id: string, change: (todo: TodoItem) => TodoItem) =>
     onChange(items.map((todo) => (todo.id === id ? change(todo) : todo)));
@@ -272,7 +278,7 @@ export function TodoPanel({
       <header>
         <span>✓ TO DO LIST</span>
         <div className="panel-header-actions">
-          <span>{unreadable ? "--" : openCount}</span>
+          <span>{unlisted ? "--" : openCount}</span>
           <button type="button" aria-label="할 일 닫기" onClick={onClose}>
             ×
           </button>
@@ -312,7 +318,7 @@ export function TodoPanel({
         </div>
       </FieldGroup>
 
-      <SaveFailure fault={saveFault} />
+      <SaveFailure fault={unreadable ? null : saveFault} />
       {unreadable && <UnreadableStorage text={unreadableStorageTexts[unreadable]} />}
       <CapacityWarning
         capacity={capacity}
@@ -320,7 +326,7 @@ export function TodoPanel({
         near={(remaining) => `할 일을 ${remaining}개 더 저장하면 권장 한도에 도달해요.`}
       />
 
-      {!unreadable && (
+      {!unlisted && (
         <div className="todo-tabs">
           <div className="todo-tab-list" role="tablist" aria-label="할 일 보기">
             {todoTabs.map(([value, label]) => (
@@ -345,7 +351,7 @@ export function TodoPanel({
       )}
 
       <ul className="todo-list">
-        {shown.map((todo) => (
+        {listed.map((todo) => (
           <TodoEntry
             key={todo.id}
             todo={todo}
@@ -365,7 +371,7 @@ export function TodoPanel({
             onDelete={() => remove(todo)}
           />
         ))}
-        {shown.length === 0 && !unreadable && <li className="panel-empty">{emptyTabTexts[tab]}</li>}
+        {shown.length === 0 && !unlisted && <li className="panel-empty">{emptyTabTexts[tab]}</li>}
       </ul>
 
       {undo.pending && <UndoToast message={undo.pending.message} onUndo={restore} />}

@@ -44,6 +44,7 @@ export const MemoPanelBody = memo(function MemoPanelBody({ onClose }: PanelBodyP
       notes={lists.memos}
       onChange={lists.setMemos}
       saveFault={lists.memoSaveFault}
+      storageKnown={lists.storageKnown}
       unreadable={lists.unreadableAtStart}
       onOpenSticky={(memo) => void lists.openStickyNote(memo)}
       onClose={onClose}
@@ -58,6 +59,7 @@ export const TodoPanelBody = memo(function TodoPanelBody({ onClose }: PanelBodyP
       items={lists.todos}
       onChange={lists.setTodos}
       saveFault={lists.todoSaveFault}
+      storageKnown={lists.storageKnown}
       unreadable={lists.unreadableAtStart}
       onClose={onClose}
     />

@@ -22,6 +22,8 @@ export interface PanelLists {
   todos: TodoItem[];
   setTodos: (update: ListUpdate<TodoItem>) => boolean;
   todoSaveFault: StorageFault | null;
+  /** False until the start's answer on storage is in: the lists take no entry before. */
+  storageKnown: boolean;
   /** Set when storage held nothing at start and cannot be written: the lists were not read. */
   unreadableAtStart: StorageFault | null;
   /** Both lists as they are now, for a handler that resumed after an await. */

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo } from "react";
 import type { BubbleMessage } from "../bubble/bubbleMessage";
 import { openStickyNote as openStickyNoteWindow } from "../host/bridge";
 import { useStoredMemos } from "../memos/useStoredMemos";
-import { useUnreadableAtStart } from "../panels/storageHealth";
+import { useStorageAtStart } from "../storage/storageAtStart";
 import { unreadableStorageTexts, type StorageFault } from "../storage/storageFault";
 import type { TodoItem } from "../todos/todoStore";
 import type { ListUpdate, PanelLists } from "./panelContexts";
@@ -27,7 +27,7 @@ export function useWidgetLists(
 ): PanelLists {
   const storedMemos = useStoredMemos();
   const { memos, update: setMemos, saveFault: memoSaveFault, current: currentMemos } = storedMemos;
-  const unreadableAtStart = useUnreadableAtStart();
+  const { known: storageKnown, unreadable: unreadableAtStart } = useStorageAtStart();
 
   // Said in the bubble too, so that it is seen before a panel is opened.
   useEffect(() => {
@@ -77,6 +77,7 @@ export function useWidgetLists(
       todos,
       setTodos,
       todoSaveFault,
+      storageKnown,
       unreadableAtStart,
       currentLists,
     }),
@@ -88,6 +89,7 @@ export function useWidgetLists(
       todos,
       setTodos,
       todoSaveFault,
+      storageKnown,
       unreadableAtStart,
       currentLists,
     ],

@@ -165,4 +165,36 @@ describe("full web storage", () => {
       "짧게",
     ]);
   });
+
+  it("stores the pad's later edit of the sticky note's memo once there is room, a minute later", async () => {
+    const { page, note } = await padAndNoteOnFullStorage("한 메모", "yellow");
+    const memos = page.locator(".memo-panel");
+
+    await note.locator("textarea").fill("포스트잇에서 먼저 고친 글");
+    await note.clock.runFor(2_000);
+    await expect(note.locator(".sticky-save-status").textContent()).resolves.toBe(failureText);
+
+    await memos.getByRole("button", { name: "수정" }).click();
+    await memos.getByLabel("메모 내용 수정").fill("메모장에서 나중에 고친 글");
+    await memos.getByRole("button", { name: "저장", exact: true }).click();
+    await expect(memos.getByRole("alert").textContent()).resolves.toBe(failureText);
+    await memos.locator(".memo-card p", { hasText: "메모장에서 나중에 고친 글" }).waitFor();
+    await screenshot(page, "web-memo-pad-and-sticky-note-storage-full");
+    await screenshot(note, "web-sticky-note-and-memo-pad-storage-full");
+
+    await page.evaluate(() => {
+      for (const key of Object.keys(localStorage)) {
+        if (key.startsWith("filler-")) localStorage.removeItem(key);
+      }
+    });
+    await page.clock.runFor(61_000);
+    await page.clock.runFor(61_000);
+    await expect(memos.getByRole("alert").count()).resolves.toBe(0);
+    const stored = await page.evaluate((key) => localStorage.getItem(key), memoKey);
+    expect((JSON.parse(stored ?? "[]") as { text: string }[]).map((memo) => memo.text)).toEqual([
+      "메모장에서 나중에 고친 글",
+    ]);
+    await expect(note.locator("textarea").inputValue()).resolves.toBe("메모장에서 나중에 고친 글");
+    await expect(note.locator(".sticky-save-status").textContent()).resolves.toBe("저장됨");
+  });
 });

@@ -24,7 +24,8 @@ describe("the page's layers", () => {
   beforeAll(() => layerReports("storage", "./storedJson"), 60_000);
 
   it.each([
-    ["storage", "../widget/panels", "ground"],
+    ["storage", "../widget/panels", "storage"],
+    ["storage", "../server/endpoints", "storage"],
     ["config", "../host/bridge", "ground"],
     ["host", "../server/endpoints", "host door"],
     ["panels", "../memos/memoStore", "panel pieces"],
@@ -52,6 +53,7 @@ describe("the page's layers", () => {
     ["widget", "../sync/useSyncEngine"],
     ["app", "../widget/panels"],
     ["alerts", "../storage/storedJson"],
+    ["storage", "../host/bridge"],
   ])("src/%s may import %s", async (place, imported) => {
     expect(await layerReports(place, imported)).toEqual([]);
   });
