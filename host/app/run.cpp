@@ -9,6 +9,7 @@
 #include "layout/window_layout_events.h"
 #include "layout/window_layout_file.h"
 #include "relay/http_state.h"
+#include "update/self_check.h"
 #include "windows/window_opacity_styles.h"
 
 namespace pomizell::app {
@@ -42,7 +43,17 @@ void stop_background_work(relay::HttpState& http, commands::TaskPools& pools) {
 
 }  // namespace
 
+std::vector<std::string_view> arguments_of(int argc, char** argv) {
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
 int run_with(RunDependencies dependencies) {
+  // Before any display, bus, lock or file: an update asks a new build this to see that it starts.
+  if (update::asks_for_self_check(dependencies.arguments)) {
+    return update::answer_self_check(dependencies.output);
+  }
   std::FILE* errors = dependencies.errors;
   const FatalStop fatal(dependencies);
 
