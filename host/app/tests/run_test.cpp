@@ -254,6 +254,27 @@ TEST_F(RunTest, TheSelfCheckIsAnsweredBeforeAnythingIsBuilt) {
   EXPECT_EQ(error_output(), "");
 }
 
+TEST_F(RunTest, TheQuitWaitsForWhatWasQueuedForTheLayoutFile) {
+  std::atomic<bool> written{false};
+  RunDependencies d = dependencies();
+  d.make_builder = [this, &written] {
+    auto builder = std::make_unique<RecordingBuilder>(0, &seen);
+    builder->during_loop = [state = &builder->state(), &written] {
+      // A write that takes longer than the threads are given to end.
+      state->get<layout::WindowLayoutIo>().writes().push(
+          [&written] {
+            std::this_thread::sleep_for(kThreadStopLimit * 3);
+            written = true;
+            return Status{};
+          },
+          {});
+    };
+    return builder;
+  };
+  EXPECT_EQ(run_with(std::move(d)), 0);
+  EXPECT_TRUE(written) << "the process would have ended before the write";
+}
+
 TEST_F(RunTest, TheFirstStartShowsItsWidgetWhenALaterOneHandsOverOnceSetUp) {
   std::function<void()> show;
   RunDependencies d = dependencies();
