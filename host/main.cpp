@@ -1,3 +1,3 @@
 #include "app/run.h"
 
-int main() { return pomizell::app::run(); }
+int main(int argc, char** argv) { return pomizell::app::run(argc, argv); }

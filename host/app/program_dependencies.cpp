@@ -27,6 +27,10 @@ RunDependencies program_dependencies() {
   return dependencies;
 }
 
-int run() { return run_with(program_dependencies()); }
+int run(int argc, char** argv) {
+  RunDependencies dependencies = program_dependencies();
+  dependencies.arguments = arguments_of(argc, argv);
+  return run_with(std::move(dependencies));
+}
 
 }  // namespace pomizell::app

@@ -9,6 +9,7 @@
 #include "layout/window_layout_events.h"
 #include "layout/window_layout_file.h"
 #include "relay/http_state.h"
+#include "update/self_check.h"
 #include "windows/window_opacity_styles.h"
 
 namespace pomizell::app {
@@ -40,9 +41,27 @@ void stop_background_work(relay::HttpState& http, commands::TaskPools& pools) {
   pools.blocking.join();
 }
 
+// Then what the layout savers and the quit itself queued for the layout file is written before the
+// process ends. A saver that still reads its window hears at once that the UI thread is gone.
+void wait_for_layout_writes(const layout::WindowLayoutDebouncer& debouncer,
+                            layout::WindowLayoutIo& io) {
+  (void)debouncer.wait_until_no_saver(layout::kLayoutWriteWait);
+  (void)io.writes().wait_until_idle(layout::kLayoutWriteWait);
+}
+
 }  // namespace
 
+std::vector<std::string_view> arguments_of(int argc, char** argv) {
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
 int run_with(RunDependencies dependencies) {
+  // Before any display, bus, lock or file: an update asks a new build this to see that it starts.
+  if (update::asks_for_self_check(dependencies.arguments)) {
+    return update::answer_self_check(dependencies.output);
+  }
   std::FILE* errors = dependencies.errors;
   const FatalStop fatal(dependencies);
 
@@ -68,8 +87,10 @@ int run_with(RunDependencies dependencies) {
   // 3. Managed state, in this order.
   std::shared_ptr<relay::HttpState> http_state = *http;
   builder->manage<relay::HttpState>(std::move(*http), "HttpState");
-  builder->manage(std::make_shared<layout::WindowLayoutDebouncer>(), "WindowLayoutDebouncer");
-  builder->manage(std::make_shared<layout::WindowLayoutIo>(), "WindowLayoutIo");
+  auto layout_savers = std::make_shared<layout::WindowLayoutDebouncer>();
+  auto layout_io = std::make_shared<layout::WindowLayoutIo>();
+  builder->manage(layout_savers, "WindowLayoutDebouncer");
+  builder->manage(layout_io, "WindowLayoutIo");
   builder->manage(std::make_shared<windows::WindowOpacityStyles>(), "WindowOpacityStyles");
 
   // 4. Facilities, in this order.
@@ -117,6 +138,7 @@ int run_with(RunDependencies dependencies) {
   // 7. and 8. The application and its event loop, until it exits.
   Result<int> exit_code = builder->run(std::move(*outcome.context));
   stop_background_work(*http_state, *pools);
+  wait_for_layout_writes(*layout_savers, *layout_io);
   updates->finish();
   // The named threads (the sync clock, sticky-note restores, load watchdogs, layout savers,
   // notification work) end before the application goes, so that none of them can reach it after.

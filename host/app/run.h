@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "app/context_thread.h"
 #include "common/result.h"
@@ -25,6 +27,10 @@ inline constexpr std::chrono::milliseconds kThreadStopLimit{200};
 // What `run` builds on. The program uses the real ones; tests replace single pieces to reach each
 // way start-up can fail.
 struct RunDependencies {
+  // The arguments after the program's name. The program reads none but the self-check's flag
+  // (update/self_check.h), which it answers on `output` before anything else.
+  std::vector<std::string_view> arguments;
+  std::FILE* output = stdout;
   // Absent: the run claims nothing and runs beside any other instance.
   std::function<shell::InstanceStart()> claim_instance;
   std::function<Result<std::shared_ptr<relay::HttpState>>()> make_http_state;
@@ -41,6 +47,9 @@ RunDependencies program_dependencies();
 
 // Runs the application; answers the process's exit code.
 int run_with(RunDependencies dependencies);
-int run();
+int run(int argc, char** argv);
+
+// The arguments after the program's name.
+std::vector<std::string_view> arguments_of(int argc, char** argv);
 
 }  // namespace pomizell::app

@@ -3,7 +3,9 @@
 #include <chrono>
 
 #include "common/named_thread.h"
+#include "common/program_path.h"
 #include "layout/window_layout_debouncer.h"
+#include "layout/window_layout_file.h"
 #include "shell/notification_server.h"
 #include "update/process_restart.h"
 #include "update/version_order.h"
@@ -31,12 +33,20 @@ std::shared_ptr<update::UpdateCommands> make_update_commands(
   return std::make_shared<update::UpdateCommands>(std::move(updater));
 }
 
+// Taken at start-up: once an install has renamed a new file over it, the running image no longer
+// has a name of its own.
+Result<std::filesystem::path> running_executable() {
+  std::optional<std::filesystem::path> program = running_program_path();
+  if (!program) return fail(std::string(update::kRestartFailedText));
+  return *program;
+}
+
 }  // namespace
 
-UpdateFacilities::UpdateFacilities() : UpdateFacilities(update::running_executable()) {}
+UpdateFacilities::UpdateFacilities() : UpdateFacilities(running_executable()) {}
 
-UpdateFacilities::UpdateFacilities(Result<std::filesystem::path> executable)
-    : executable_(std::move(executable)) {}
+UpdateFacilities::UpdateFacilities(Result<std::filesystem::path> executable, ImageReplacer replace)
+    : executable_(std::move(executable)), replace_(std::move(replace)) {}
 
 void UpdateFacilities::add_page_calls(shell::App& app, const config::AppContext& context,
                                       shell::PageCalls& calls) {
@@ -63,30 +73,40 @@ void UpdateFacilities::restart(shell::App& app, shell::FacilityCall& call) {
   }
   // Both waits need the UI thread to go on: an install reports its progress through it, and a
   // saver reads its window there.
-  auto wait_then_run = [&app, commands = commands_, restart = restart_, executable = *executable_] {
+  auto wait_then_run = [&app, commands = commands_, restart = restart_, executable = *executable_,
+                        replace = replace_] {
     (void)commands->wait_until_idle(kInstallWait);
     if (auto* debouncer = app.state().try_get<layout::WindowLayoutDebouncer>()) {
       (void)debouncer->wait_until_no_saver(kLayoutSaverWait);
     }
-    app.post_to_ui([&app, restart, executable] { run_executable(app, restart, executable); });
+    app.post_to_ui([&app, restart, executable, replace] {
+      run_executable(app, restart, executable, replace);
+    });
   };
   if (!spawn_named_thread(kRestartThreadName, wait_then_run)) {
-    run_executable(app, restart_, *executable_);
+    run_executable(app, restart_, *executable_, replace_);
   }
 }
 
 void UpdateFacilities::run_executable(shell::App& app, const std::shared_ptr<Restart>& restart,
-                                      const std::filesystem::path& executable) {
+                                      const std::filesystem::path& executable,
+                                      const ImageReplacer& replace) {
   {
-    // A quit that came first wins.
+    // A quit that came first wins, also one asked for in this same turn of the loop.
     std::lock_guard lock(restart->mutex);
-    if (restart->finished) return;
+    if (restart->finished || app.exit_requested()) return;
   }
-  // Nobody would hear their clicks after the restart.
-  if (auto* notifications = app.state().try_get<shell::NotificationServer>()) {
-    notifications->close_all_open();
+  // Every layout queued before now is written first. Nothing else queues on this thread
+  // meanwhile, and the writer never waits for it.
+  layout::save_pending_layouts(app);
+  Status replaced = fail(std::string(update::kRestartFailedText));
+  if (layout::wait_for_queued_layout_saves(app, layout::kLayoutWriteWait)) {
+    // Nobody would hear their clicks after the restart.
+    if (auto* notifications = app.state().try_get<shell::NotificationServer>()) {
+      notifications->close_all_open();
+    }
+    replaced = replace(executable);
   }
-  Status replaced = update::replace_process_image(executable);
   // Still here: the program goes on, and every call that asked hears why.
   std::vector<std::shared_ptr<shell::Responder>> waiting;
   {

@@ -1,13 +1,14 @@
 // The self-update and the restart in place as page calls: "updater/check",
 // "updater/download_and_install" and "process/restart", built on host/update and added to the
 // shell's page-call table by the start-up. A restart is asked for on the UI thread, waits off it
-// for the update worker and the layout savers, then replaces the process image from the UI thread
-// while the program still runs: when that fails (the file on disk does not start here), the
-// program goes on as it was and the restart call answers the failure text. A restart that
-// succeeds never answers; the page that asked is gone with the old image.
+// for the update worker and the layout savers, then, on the UI thread, for the layout writer, and
+// replaces the process image while the program still runs: when that fails (the file on disk does
+// not start here), the program goes on as it was and the restart call answers the failure text. A
+// restart that succeeds never answers; the page that asked is gone with the old image.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "common/result.h"
 #include "config/app_context.h"
 #include "shell/page_calls.h"
+#include "update/process_restart.h"
 #include "update/update_commands.h"
 
 namespace pomizell::app {
@@ -24,7 +26,11 @@ class UpdateFacilities {
   // Takes the running executable now: an install renames a new file over it, and a restart runs
   // that file.
   UpdateFacilities();
-  explicit UpdateFacilities(Result<std::filesystem::path> executable);
+  // Replaces the process image with the executable; returns only when that fails.
+  using ImageReplacer = std::function<Status(const std::filesystem::path&)>;
+  // `replace` stands in for the exec in tests.
+  explicit UpdateFacilities(Result<std::filesystem::path> executable,
+                            ImageReplacer replace = update::replace_process_image);
 
   // Builds the updater from the configuration, removes what interrupted installs of earlier runs
   // left beside the executable, and adds the three commands.
@@ -46,9 +52,10 @@ class UpdateFacilities {
   void restart(shell::App& app, shell::FacilityCall& call);
   // On the UI thread: returns only when the executable could not be run.
   static void run_executable(shell::App& app, const std::shared_ptr<Restart>& restart,
-                             const std::filesystem::path& executable);
+                             const std::filesystem::path& executable, const ImageReplacer& replace);
 
   const Result<std::filesystem::path> executable_;
+  const ImageReplacer replace_;
   std::shared_ptr<update::UpdateCommands> commands_;
   std::shared_ptr<Restart> restart_ = std::make_shared<Restart>();
 };

@@ -11,31 +11,12 @@
 #include <random>
 #include <utility>
 
+#include "common/unique_fd.h"
+
 namespace pomizell {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Closes the descriptor it owns.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes now and tells whether the close itself went well (it may report a failed write).
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-  // Hands the descriptor over to another owner.
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
   int fd = -1;
@@ -60,7 +41,7 @@ bool write_all(int fd, const std::string& text) {
 constexpr int kTempNameAttempts = 16;
 
 struct TempFile {
-  Descriptor fd;
+  UniqueFd fd;
   std::string name;  // within the folder
 };
 
@@ -75,16 +56,16 @@ std::optional<TempFile> create_temp_file(int folder, std::string_view prefix,
       fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) return TempFile{Descriptor(fd), std::move(name)};
+    if (fd >= 0) return TempFile{UniqueFd(fd), std::move(name)};
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
 }
 
-bool write_synced(Descriptor& out, const std::string& text, const SyncFile& sync) {
+bool write_synced(UniqueFd& out, const std::string& text, const SyncFile& sync) {
   if (!write_all(out.get(), text)) return false;
   if (sync(out.get()) != 0) return false;
-  return out.close();
+  return out.reset();
 }
 
 constexpr std::string_view kSuffixAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -94,7 +75,7 @@ constexpr std::size_t kSuffixLength = 12;
 
 std::optional<std::string> read_regular_file(const fs::path& path, std::size_t max_bytes) {
   // Non-blocking, so that opening a FIFO returns at once; the type is checked before any read.
-  Descriptor in(open_retrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  UniqueFd in(open_retrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!in) return std::nullopt;
   struct stat info {};
   if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
@@ -142,7 +123,7 @@ ReplaceResult replace_file_durably(const fs::path& file, std::string_view temp_p
                                    const std::string& text, const ReplaceOptions& options) {
   const fs::path folder_path = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   // Everything below happens in the folder opened here, whatever its path names meanwhile.
-  Descriptor folder(open_retrying(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd folder(open_retrying(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return ReplaceResult::kWriteFailed;
   std::optional<TempFile> temp = create_temp_file(folder.get(), temp_prefix, options.suffix);
   if (!temp) return ReplaceResult::kWriteFailed;
@@ -160,10 +141,10 @@ ReplaceResult replace_file_durably(const fs::path& file, std::string_view temp_p
 }
 
 std::size_t remove_stale_temp_files(const fs::path& folder_path, std::string_view temp_prefix) {
-  Descriptor folder(open_retrying(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd folder(open_retrying(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return 0;
   // The listing takes a descriptor of its own; `folder` stays ours for the calls below.
-  Descriptor listed(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+  UniqueFd listed(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
   if (!listed) return 0;
   DIR* listing = ::fdopendir(listed.get());
   if (listing == nullptr) return 0;

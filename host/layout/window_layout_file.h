@@ -105,4 +105,8 @@ void queue_window_layout_save(shell::App& app, LayoutSave save, LayoutWriteQueue
 // Waits until every save queued so far is written: true when that happened within the limit.
 bool wait_for_queued_layout_saves(shell::App& app, std::chrono::milliseconds limit);
 
+// How long a quit or a restart waits for the layout file's writes. One takes milliseconds; a disk
+// that stalls for longer is not waited for without end.
+inline constexpr std::chrono::milliseconds kLayoutWriteWait{5000};
+
 }  // namespace pomizell::layout

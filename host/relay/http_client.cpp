@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "common/thread_name.h"
-#include "relay/curl_library.h"
+#include "relay/curl_sockets.h"
 #include "relay/response_head.h"
 
 namespace pomizell::relay {
@@ -150,7 +150,8 @@ bool HttpState::Client::configure_handle(CURL* easy) const {
             curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent.c_str()) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK;
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
+            open_sockets_close_on_exec(easy);
   if (resolve_) ok = ok && curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_.get()) == CURLE_OK;
   if (!options_.extra_ca_file.empty()) {
     ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, options_.extra_ca_file.c_str()) == CURLE_OK;
@@ -419,7 +420,6 @@ HttpState& HttpState::operator=(HttpState&&) noexcept = default;
 HttpState::~HttpState() = default;
 
 Result<HttpState> HttpState::create(HttpStateOptions options) {
-  if (const std::string& unopened = open_curl_library(); !unopened.empty()) return fail(unopened);
   std::unique_ptr<Client> client = Client::create(std::move(options));
   if (!client) return fail(std::string(kClientSetupFailedText));
   return HttpState(std::move(client));

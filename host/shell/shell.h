@@ -201,6 +201,9 @@ class App {
   virtual void emit_all(const std::string& event, const Json& payload) = 0;
   // Ends the event loop; the process then exits with this code.
   virtual void exit(int code) = 0;
+  // Whether exit has been asked for, though the loop may not have ended yet: from then on nothing
+  // starts that the quit would not wait for.
+  virtual bool exit_requested() const = 0;
   // Runs work on the UI thread without waiting for it.
   virtual void post_to_ui(std::function<void()> work) = 0;
   virtual bool on_ui_thread() const = 0;

@@ -10,13 +10,12 @@
 #include <system_error>
 
 #include "common/durable_file.h"
-#include "update/unique_fd.h"
+#include "common/unique_fd.h"
 
 namespace pomizell::storage {
 namespace {
 
 namespace fs = std::filesystem;
-using update::UniqueFd;
 
 std::variant<FolderSpace, int> folder_space(const fs::path& folder) {
   struct statvfs info {};

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "relay/curl_sockets.h"
 #include "update/update_transport.h"
 
 namespace pomizell::update {
@@ -198,6 +199,7 @@ class CurlTransport final : public UpdateTransport {
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_FAILONERROR, 0L);
+    if (!relay::open_sockets_close_on_exec(e)) return nullptr;
     if (!options_.user_agent.empty()) {
       curl_easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
     }

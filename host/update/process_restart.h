@@ -10,15 +10,13 @@
 
 namespace pomizell::update {
 
-// The path of the running executable, taken at start-up: once an install has renamed a new file
-// over it, the running image no longer has a name of its own.
-Result<std::filesystem::path> running_executable();
-
 // Whether `executable` can be started now.
 Status check_restartable(const std::filesystem::path& executable);
 
-// Replaces the process image with `executable` (no arguments; the environment is kept). Returns
-// only when that fails, with the process as it was.
+// Replaces the process image with `executable` (no arguments; the environment is kept). Every
+// descriptor but the standard streams is closed on the way, whoever opened it (libcurl's own
+// wake-up and resolver pairs, say): the new image opens its own. Returns only when that fails,
+// with the process as it was.
 Status replace_process_image(const std::filesystem::path& executable);
 
 }  // namespace pomizell::update

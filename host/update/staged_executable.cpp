@@ -15,6 +15,8 @@ namespace pomizell::update {
 namespace {
 
 constexpr mode_t kInstalledMode = 0755;
+// While the self-check runs it: still nobody else's.
+constexpr mode_t kSelfCheckMode = 0700;
 constexpr int kNameAttempts = 16;
 constexpr std::string_view kNameLetters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -165,6 +167,23 @@ bool StagedExecutable::read_at(uint64_t offset, std::span<uint8_t> into) const {
     offset += static_cast<uint64_t>(got);
   }
   return true;
+}
+
+Status StagedExecutable::check_it_starts(std::chrono::milliseconds limit) {
+  if (!file_ || committed_) return install_failed();
+  if (::fchmod(file_.get(), kSelfCheckMode) != 0) return install_failed();
+  UniqueFd reader(
+      ::openat(folder_.get(), name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+  struct stat read_here {};
+  struct stat written_here {};
+  if (!reader || ::fstat(reader.get(), &read_here) != 0 ||
+      ::fstat(file_.get(), &written_here) != 0 || !same_file(read_here, written_here)) {
+    return install_failed();
+  }
+  // The lock goes with the descriptor that held it; the reading one takes it again.
+  file_ = std::move(reader);
+  if (::flock(file_.get(), LOCK_EX | LOCK_NB) != 0) return install_failed();
+  return check_answers_self_check(file_.get(), limit);
 }
 
 Status StagedExecutable::commit() {

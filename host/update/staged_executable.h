@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -15,7 +16,8 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "update/unique_fd.h"
+#include "common/unique_fd.h"
+#include "update/self_check.h"
 #include "update/update_texts.h"
 
 namespace pomizell::update {
@@ -40,6 +42,10 @@ class StagedExecutable {
   Status write(std::span<const uint8_t> bytes);
   // Reads back exactly `into.size()` written bytes at `offset`; false when there are fewer.
   bool read_at(uint64_t offset, std::span<uint8_t> into) const;
+  // Runs the written build once, from the staged file itself, as the self-check asks
+  // (update/self_check.h): writing ends here, since a file open for writing cannot be run. Fails
+  // with kDoesNotStartHereText when the build does not answer.
+  Status check_it_starts(std::chrono::milliseconds limit = kSelfCheckLimit);
   // Flushes the file to disk, gives it the installed mode and renames it over the target.
   Status commit();
 

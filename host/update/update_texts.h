@@ -32,6 +32,8 @@ inline constexpr std::string_view kDownloadFailedText = "업데이트를 내려�
 inline constexpr std::string_view kInstallFailedText = "업데이트를 설치하지 못했어요.";
 inline constexpr std::string_view kNotAProgramHereText =
     "내려받은 파일이 이 컴퓨터에서 실행할 수 있는 프로그램이 아니라서 설치하지 않아요.";
+inline constexpr std::string_view kDoesNotStartHereText =
+    "내려받은 프로그램이 이 컴퓨터에서 시작되지 않아서 설치하지 않아요.";
 inline constexpr std::string_view kUnsafeInstallPlaceText =
     "실행 파일이나 그 폴더를 다른 사용자가 바꿀 수 있어서 업데이트를 설치하지 않아요.";
 

@@ -141,6 +141,9 @@ Status Updater::download_and_install(const OfferedUpdate& update,
       !runs) {
     return runs;
   }
+  // A program of this machine by its format may still not start here: it is asked to.
+  if (Status starts = staged->check_it_starts(); !starts) return starts;
+  if (stopped_) return fail(std::string(kStoppedText));
   return staged->commit();
 }
 

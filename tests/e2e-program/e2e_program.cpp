@@ -57,13 +57,14 @@ void report_loads_to(int fd) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (const char* fd = std::getenv("POMIZELL_TEST_LOADS_FD"); fd && std::atoi(fd) > 2) {
     report_loads_to(std::atoi(fd));
   }
   pomizell::startup_trace::enable();
   pomizell::startup_trace::mark("main");
   pomizell::app::RunDependencies dependencies = pomizell::app::program_dependencies();
+  dependencies.arguments = pomizell::app::arguments_of(argc, argv);
   dependencies.make_builder = []() -> std::unique_ptr<pomizell::shell::AppBuilder> {
     if (const char* socket = std::getenv("POMIZELL_TEST_CONTROL")) {
       return pomizell::shell::gtk::make_gtk_app_builder_with_test_control(socket);

@@ -3,7 +3,8 @@
 // place of its executable and restarts into it. A tampered build, the running build replayed
 // under a newer version, a build signed for another platform and a signed file that is no program
 // of this machine are refused and the old one runs on. A download cut short by a kill or a quit
-// leaves no staged file beside the executable.
+// leaves no staged file beside the executable. The restarted image holds none of the old image's
+// sockets or pipes.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import {
@@ -13,6 +14,7 @@ import {
   mkdtempSync,
   readFileSync,
   readdirSync,
+  readlinkSync,
   renameSync,
   writeFileSync,
 } from "node:fs";
@@ -200,6 +202,22 @@ async function whenRefused(build, check, offered = {}) {
   }
 }
 
+// The sockets and pipes a process holds above its standard streams, by the kernel's names for
+// them ("socket:[4711]"), which no other ever has at the same time.
+function heldConnections(pid) {
+  const held = new Set();
+  for (const fd of readdirSync(`/proc/${pid}/fd`)) {
+    if (Number(fd) <= 2) continue;
+    try {
+      const target = readlinkSync(`/proc/${pid}/fd/${fd}`);
+      if (/^(socket|pipe):\[/.test(target)) held.add(target);
+    } catch {
+      // closed meanwhile
+    }
+  }
+  return held;
+}
+
 // The same process still runs the old build, whose file is as it was, with nothing staged beside.
 async function assertOldBuildRunsOn(program, pid, { installed, before }) {
   assert.equal(await version(program), "0.7.31");
@@ -226,6 +244,8 @@ test("a newer signed build is downloaded with progress, installed and restarted 
     );
     assert.ok(Number(/(\d+)%/.exec(downloading)[1]) < 99, downloading);
     await screenshotLabel(program, "update-downloading");
+    // The download's own connection among them.
+    const heldByOldImage = heldConnections(program.process.pid);
     await session.release(heldBody);
 
     // The program restarts in place: the same process runs the new executable.
@@ -245,6 +265,12 @@ test("a newer signed build is downloaded with progress, installed and restarted 
     assert.equal(await version(program), "0.7.32");
     assert.ok(readFileSync(build.installed).equals(readFileSync(build.artifact)));
     assert.equal(program.process.exitCode, null, "the process ended instead of restarting");
+    const heldByNewImage = heldConnections(program.process.pid);
+    assert.deepEqual(
+      [...heldByOldImage].filter((held) => heldByNewImage.has(held)),
+      [],
+      "the restarted image inherited the old image's connections",
+    );
 
     await openSettings(program);
     await waitFor(async () => (await updateLabel(program)) === "v0.7.32 최신 버전", {

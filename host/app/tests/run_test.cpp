@@ -229,6 +229,52 @@ TEST_F(RunTest, AStartThatHandedOverEndsWith0BeforeItBuildsAnything) {
   EXPECT_EQ(error_output(), "Pomizell already runs in this session: handed over to it\n");
 }
 
+TEST_F(RunTest, TheSelfCheckIsAnsweredBeforeAnythingIsBuilt) {
+  RunDependencies d = dependencies();
+  bool claimed = false;
+  bool builder_made = false;
+  d.arguments = {"--self-check"};
+  d.output = std::tmpfile();
+  d.claim_instance = [&claimed] {
+    claimed = true;
+    return shell::InstanceStart{};
+  };
+  d.make_builder = [&builder_made]() -> std::unique_ptr<shell::AppBuilder> {
+    builder_made = true;
+    return nullptr;
+  };
+  std::FILE* output = d.output;
+  EXPECT_EQ(run_with(std::move(d)), 0);
+  std::rewind(output);
+  char line[64] = {};
+  EXPECT_STREQ(std::fgets(line, sizeof line, output), "pomizell self-check: ok\n");
+  std::fclose(output);
+  EXPECT_FALSE(claimed);
+  EXPECT_FALSE(builder_made);
+  EXPECT_EQ(error_output(), "");
+}
+
+TEST_F(RunTest, TheQuitWaitsForWhatWasQueuedForTheLayoutFile) {
+  std::atomic<bool> written{false};
+  RunDependencies d = dependencies();
+  d.make_builder = [this, &written] {
+    auto builder = std::make_unique<RecordingBuilder>(0, &seen);
+    builder->during_loop = [state = &builder->state(), &written] {
+      // A write that takes longer than the threads are given to end.
+      state->get<layout::WindowLayoutIo>().writes().push(
+          [&written] {
+            std::this_thread::sleep_for(kThreadStopLimit * 3);
+            written = true;
+            return Status{};
+          },
+          {});
+    };
+    return builder;
+  };
+  EXPECT_EQ(run_with(std::move(d)), 0);
+  EXPECT_TRUE(written) << "the process would have ended before the write";
+}
+
 TEST_F(RunTest, TheFirstStartShowsItsWidgetWhenALaterOneHandsOverOnceSetUp) {
   std::function<void()> show;
   RunDependencies d = dependencies();

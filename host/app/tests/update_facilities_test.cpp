@@ -1,5 +1,6 @@
 // The restart in place through the page call: an executable that cannot be run leaves the program
-// running, and every call that asked answers why.
+// running, and every call that asked answers why; what was queued for the layout file before the
+// restart is written before the image is replaced, and a quit asked for in the same turn wins.
 #include "app/update_facilities.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,16 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "commands/window_commands.h"
 #include "common/named_thread.h"
+#include "layout/window_layout_debouncer.h"
+#include "layout/window_layout_file.h"
 #include "shell/fake/fake_app.h"
 
 namespace pomizell::app {
@@ -103,6 +111,88 @@ INSTANTIATE_TEST_SUITE_P(
         UnrunnableCase{"NotExecutable", "#!/bin/sh\n",
                        fs::perms::owner_read | fs::perms::owner_write}),
     [](const ::testing::TestParamInfo<UnrunnableCase>& param) { return param.param.name; });
+
+// A program whose layout file is written to a slow disk, with a runnable file in its place whose
+// start the test stands in for: the stand-in reads the layout file as the restarted program would
+// and fails, so that the test goes on.
+class RestartWithLayoutSaves : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.state().manage(std::make_shared<layout::WindowLayoutDebouncer>(), "WindowLayoutDebouncer");
+    app.state().manage(std::make_shared<layout::WindowLayoutIo>([](int fd) {
+                         std::this_thread::sleep_for(300ms);
+                         return sync_file(fd);
+                       }),
+                       "WindowLayoutIo");
+    fs::create_directories(executable.parent_path());
+    std::ofstream(executable) << "#!/bin/sh\n";
+    fs::permissions(executable, kRunnable);
+    updates.add_page_calls(app, context, calls);
+    shell::WindowOptions options;
+    options.label = "main";
+    main = app.add_window(options);
+    options.label = kNote;
+    note = app.add_window(options);
+    ASSERT_TRUE(layout::save_window_layout(app, kNote, 10, 20, 300, 280, true, false));
+  }
+
+  void TearDown() override {
+    updates.finish();
+    EXPECT_TRUE(stop_named_threads(10s));
+  }
+
+  std::shared_ptr<AwaitedResponder> restart_call() {
+    auto responder = std::make_shared<AwaitedResponder>();
+    calls.handle({main, true, kKey},
+                 std::string(kKey) + R"({"command":"shell:process/restart","args":{}})", responder);
+    return responder;
+  }
+
+  static constexpr const char* kNote = "sticky-note-1";
+
+  shell::FakeApp app;
+  config::AppContext context = test_context();
+  shell::PageCalls calls{app, context, true};
+  const fs::path executable = app.temp_root() / "bin" / "pomizell";
+  std::mutex mutex;
+  std::vector<std::optional<bool>> note_open_at_start;  // one for each start of the new image
+  UpdateFacilities updates{
+      Result<fs::path>(executable), [this](const fs::path&) -> Status {
+        const layout::WindowLayoutStore store = layout::load_layout_store(app);
+        const auto entry = store.windows.find(kNote);
+        std::lock_guard lock(mutex);
+        note_open_at_start.push_back(
+            entry == store.windows.end() ? std::nullopt : std::optional<bool>(entry->second.open));
+        return fail(kRestartFailed);
+      }};
+  shell::FakeWindowPtr main;
+  shell::FakeWindowPtr note;
+};
+
+TEST_F(RestartWithLayoutSaves, ANoteClosedAtTheSameTimeStaysClosed) {
+  std::shared_ptr<AwaitedResponder> restart;
+  app.run_on_ui([&] {
+    ASSERT_TRUE(commands::close_current_window(app, *note));
+    restart = restart_call();
+  });
+  EXPECT_EQ(restart->wait(), kRestartFailed);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(note_open_at_start.size(), 1u);
+  EXPECT_EQ(note_open_at_start.front(), std::optional<bool>(false));
+}
+
+TEST_F(RestartWithLayoutSaves, AQuitInTheSameTurnWins) {
+  app.run_on_ui([&] {
+    (void)restart_call();
+    app.exit(0);
+  });
+  // The thread that waited for the quiet moment has handed the restart to the UI thread, and the
+  // UI thread has taken it.
+  ASSERT_TRUE(stop_named_threads(10s));
+  app.run_on_ui([] {});
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(note_open_at_start.empty()) << "the restart ran after the quit";
+}
 
 }  // namespace
 }  // namespace pomizell::app

@@ -130,6 +130,7 @@ class RecordingApp final : public shell::App {
     changed_.notify_all();
   }
   void exit(int code) override { fake_.exit(code); }
+  bool exit_requested() const override { return fake_.exit_requested(); }
   void post_to_ui(std::function<void()> work) override { fake_.post_to_ui(std::move(work)); }
   bool on_ui_thread() const override { return fake_.on_ui_thread(); }
   Result<std::filesystem::path> app_data_dir() override { return fake_.app_data_dir(); }

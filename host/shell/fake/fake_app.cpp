@@ -120,6 +120,11 @@ void FakeApp::exit(int code) {
   exit_code_ = code;
 }
 
+bool FakeApp::exit_requested() const {
+  std::lock_guard lock(mutex_);
+  return exit_code_.has_value();
+}
+
 void FakeApp::post_to_ui(std::function<void()> work) { ui_.post(std::move(work)); }
 
 Result<std::filesystem::path> FakeApp::app_data_dir() {

@@ -44,6 +44,7 @@ class FakeApp final : public App {
   Result<WindowPtr> create_window(const WindowOptions& options) override;
   void emit_all(const std::string& event, const Json& payload) override;
   void exit(int code) override;
+  bool exit_requested() const override;
   void post_to_ui(std::function<void()> work) override;
   bool on_ui_thread() const override { return ui_.on_ui_thread(); }
   Result<std::filesystem::path> app_data_dir() override;

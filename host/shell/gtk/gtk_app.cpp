@@ -221,8 +221,11 @@ void GtkShellApp::emit_all(const std::string& event, const Json& payload) {
 
 void GtkShellApp::exit(int code) {
   exit_code_ = code;
+  exit_requested_ = true;
   UiThread::post([] { gtk_main_quit(); });
 }
+
+bool GtkShellApp::exit_requested() const { return exit_requested_; }
 
 void GtkShellApp::post_to_ui(std::function<void()> work) { UiThread::post(std::move(work)); }
 

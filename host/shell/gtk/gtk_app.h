@@ -55,6 +55,7 @@ class GtkShellApp final : public App, public AppBuilder {
   Result<WindowPtr> create_window(const WindowOptions& options) override;
   void emit_all(const std::string& event, const Json& payload) override;
   void exit(int code) override;
+  bool exit_requested() const override;
   void post_to_ui(std::function<void()> work) override;
   bool on_ui_thread() const override;
   Result<std::filesystem::path> app_data_dir() override;
@@ -103,6 +104,7 @@ class GtkShellApp final : public App, public AppBuilder {
   std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<GtkShellWindow>> windows_;
   std::atomic<int> exit_code_{0};
+  std::atomic<bool> exit_requested_{false};
 };
 
 }  // namespace pomizell::shell::gtk

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <future>
 
 #include "minisign_tool.h"
-#include "program_images.h"
 #include "relay/tests/fake_server.h"
+#include "self_check_programs.h"
 #include "shell/fake/temp_dir.h"
 #include "update/updater.h"
 
@@ -26,7 +27,11 @@ class CurlDownload : public ::testing::Test {
     write_file(executable_, installed_);
     ::chmod(executable_.c_str(), 0755);
     artifact_ = dir_.path() / "artifact";
-    write_file(artifact_, testing::program_image(300'000));
+    // The build that answers its self-check, made long enough to come in many chunks: the loader
+    // never reads the bytes after its image.
+    std::string build = read_file(testing::kAnsweringProgram);
+    build.resize(std::max<size_t>(build.size(), 300'000));
+    write_file(artifact_, build);
     signature_ = testing::sign_file(
         key_, artifact_, "timestamp:1\tfile:pomizell\tversion:0.7.32\tplatform:linux-x86_64");
   }

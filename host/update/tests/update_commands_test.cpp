@@ -9,7 +9,7 @@
 
 #include "memory_transport.h"
 #include "minisign_tool.h"
-#include "program_images.h"
+#include "self_check_programs.h"
 #include "shell/fake/temp_dir.h"
 
 namespace pomizell::update {
@@ -48,7 +48,7 @@ class UpdateWorker : public ::testing::Test {
     ::chmod(executable_.parent_path().c_str(), 0755);
     write_file(executable_, "installed build");
     ::chmod(executable_.c_str(), 0755);
-    transport_->artifact = testing::program_image(20'000);
+    transport_->artifact = read_file(testing::kAnsweringProgram);
     write_file(dir_.path() / "artifact", transport_->artifact);
     std::string signature = testing::sign_file(
         key_, dir_.path() / "artifact", "timestamp:1\tversion:0.7.32\tplatform:linux-x86_64");

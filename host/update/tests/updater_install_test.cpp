@@ -8,6 +8,7 @@
 #include "memory_transport.h"
 #include "minisign_tool.h"
 #include "program_images.h"
+#include "self_check_programs.h"
 #include "shell/fake/temp_dir.h"
 #include "update/updater.h"
 #include "update/version_order.h"
@@ -61,7 +62,7 @@ class UpdaterInstall : public ::testing::Test {
     ::chmod(executable_.parent_path().c_str(), 0755);
     write_file(executable_, installed_);
     ::chmod(executable_.c_str(), 0755);
-    serve(testing::program_image());
+    serve(read_file(testing::kAnsweringProgram));
   }
 
   // The file the server offers, and signs.
@@ -124,7 +125,8 @@ TEST_F(UpdaterInstall, AGoodSignatureInstallsWithProgressAndKeepsTheMode) {
   ASSERT_EQ(::stat(executable_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0755u);
 
-  ASSERT_EQ(events.size(), 13u);  // started, 11 chunks, finished
+  // Started, a chunk for each 1000 bytes, finished.
+  ASSERT_EQ(events.size(), 2 + (artifact_.size() + 999) / 1000);
   EXPECT_EQ(std::get<DownloadStarted>(events.front()).content_length, artifact_.size());
   uint64_t received = 0;
   for (size_t i = 1; i + 1 < events.size(); ++i) {
@@ -163,6 +165,8 @@ constexpr const char* kPlatformMismatch =
     "서명된 플랫폼이 이 컴퓨터의 플랫폼과 달라서 설치하지 않아요.";
 constexpr const char* kNotAProgramHere =
     "내려받은 파일이 이 컴퓨터에서 실행할 수 있는 프로그램이 아니라서 설치하지 않아요.";
+constexpr const char* kDoesNotStart =
+    "내려받은 프로그램이 이 컴퓨터에서 시작되지 않아서 설치하지 않아요.";
 
 INSTANTIATE_TEST_SUITE_P(
     Tampering, UpdaterRefusal,
@@ -220,7 +224,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ShellScript", by_release, nullptr, kNotAProgramHere,
                     [] { return testing::script_image(); }},
         RefusalCase{"SharedObject", by_release, nullptr, kNotAProgramHere,
-                    [] { return testing::elf_image({.interpreter = false}); }}),
+                    [] { return testing::elf_image({.interpreter = false}); }},
+        // A program of this machine by its format, and still one that does not start here.
+        RefusalCase{"MissingLibrary", by_release, nullptr, kDoesNotStart,
+                    [] { return read_file(testing::kMissingLibraryProgram); }},
+        RefusalCase{"MissingInterpreter", by_release, nullptr, kDoesNotStart,
+                    [] { return read_file(testing::kMissingInterpreterProgram); }},
+        RefusalCase{"FailingSelfCheck", by_release, nullptr, kDoesNotStart,
+                    [] { return read_file(testing::kFailingProgram); }}),
     [](const ::testing::TestParamInfo<RefusalCase>& param) { return param.param.name; });
 
 TEST_F(UpdaterInstall, ASignatureRefusedUpFrontDownloadsNothing) {

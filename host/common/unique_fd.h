@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace pomizell::update {
+namespace pomizell {
 
 class UniqueFd {
  public:
@@ -30,9 +30,11 @@ class UniqueFd {
     if (fd_ < 0) return true;
     return ::close(std::exchange(fd_, -1)) == 0;
   }
+  // Hands the descriptor over to another owner.
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;
 };
 
-}  // namespace pomizell::update
+}  // namespace pomizell
