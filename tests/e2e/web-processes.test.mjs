@@ -3,10 +3,9 @@
 // A window's process is found from outside: while a web process is stopped, only the windows whose
 // pages it runs leave a script unanswered.
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync } from "node:fs";
 import { after, before, test } from "node:test";
 
-import { Program, sleep, waitFor } from "./support/harness.mjs";
+import { Program, sleep, waitFor, webProcesses } from "./support/harness.mjs";
 import { ServerSession, serverHost } from "./support/server-session.mjs";
 
 let session;
@@ -50,28 +49,6 @@ const invoke = (command, args, window = "main") =>
 async function openNote(noteId) {
   assert.equal(await invoke("open_sticky_note", { noteId, alwaysOnTop: false }), null);
   await program.waitForPage(`sticky-${noteId}`);
-}
-
-function webProcesses(root) {
-  const parents = new Map();
-  for (const name of readdirSync("/proc").filter((entry) => /^\d+$/.test(entry))) {
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      parents.set(Number(name), { parent: Number(fields[1]), comm: stat.split("(")[1] });
-    } catch {}
-  }
-  const tree = new Set([root]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [pid, { parent }] of parents) {
-      if (tree.has(parent) && !tree.has(pid)) {
-        tree.add(pid);
-        grew = true;
-      }
-    }
-  }
-  return [...tree].filter((pid) => parents.get(pid)?.comm.startsWith("WebKitWebProces"));
 }
 
 // The web process among `candidates` that runs `window`'s page.

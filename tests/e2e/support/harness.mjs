@@ -10,6 +10,7 @@ import {
   mkdtempSync,
   openSync,
   readFileSync,
+  readdirSync,
 } from "node:fs";
 import { createConnection } from "node:net";
 import { tmpdir } from "node:os";
@@ -395,6 +396,29 @@ export class Program {
       clearTimeout(kill);
     }
   }
+}
+
+// The web processes of the program `root` (its descendants that WebKit named so), by pid.
+export function webProcesses(root) {
+  const parents = new Map();
+  for (const name of readdirSync("/proc").filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parents.set(Number(name), { parent: Number(fields[1]), comm: stat.split("(")[1] });
+    } catch {}
+  }
+  const tree = new Set([root]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, { parent }] of parents) {
+      if (tree.has(parent) && !tree.has(pid)) {
+        tree.add(pid);
+        grew = true;
+      }
+    }
+  }
+  return [...tree].filter((pid) => parents.get(pid)?.comm.startsWith("WebKitWebProces"));
 }
 
 export async function x(tool, ...args) {
