@@ -74,12 +74,19 @@ async function startAgain(env = {}) {
 async function endsWithItsDialog(again, shot) {
   try {
     const line = await waitFor(() => again.stderr.trim(), { what: "the line on stderr" });
-    assert.ok(Date.now() - again.started < handoverLimitMs, `said after ${Date.now() - again.started} ms`);
+    assert.ok(
+      Date.now() - again.started < handoverLimitMs,
+      `said after ${Date.now() - again.started} ms`,
+    );
     const dialog = await waitFor(
       async () =>
-        (await x("xdotool", "search", "--onlyvisible", "--pid", String(again.child.pid)).catch(
-          () => "",
-        )).trim().split("\n")[0],
+        (
+          await x("xdotool", "search", "--onlyvisible", "--pid", String(again.child.pid)).catch(
+            () => "",
+          )
+        )
+          .trim()
+          .split("\n")[0],
       { what: "the start's dialog" },
     );
     if (shot) await screenshot(shot, dialog, { frame: true });
@@ -184,10 +191,11 @@ test("a first that is quitting slowly: the second waits for it to end, then star
   await second.waitForWidget();
   first = second;
   assert.equal(second.process.exitCode, null, second.stderr);
-  assert.deepEqual(
-    (await storedMemos(second)).map((m) => m.text).sort(),
-    ["끝나는 중에 남긴 메모", "두 번째 메모", "첫 번째 메모"],
-  );
+  assert.deepEqual((await storedMemos(second)).map((m) => m.text).sort(), [
+    "끝나는 중에 남긴 메모",
+    "두 번째 메모",
+    "첫 번째 메모",
+  ]);
   // It is the session's instance now: the next start hands over to it.
   await sleep(200);
   const again = await startAgain();

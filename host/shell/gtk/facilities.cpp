@@ -18,8 +18,7 @@ void add_autostart_commands(GtkShellApp& app, PageCalls& calls) {
   calls.add("autostart/is_enabled",
             [autostart](FacilityCall& c) { autostart->is_enabled(c.responder); });
   calls.add("autostart/enable", [autostart](FacilityCall& c) { autostart->enable(c.responder); });
-  calls.add("autostart/disable",
-            [autostart](FacilityCall& c) { autostart->disable(c.responder); });
+  calls.add("autostart/disable", [autostart](FacilityCall& c) { autostart->disable(c.responder); });
 }
 
 void add_secret_commands(GtkShellApp& app, PageCalls& calls) {

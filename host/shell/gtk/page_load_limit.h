@@ -19,7 +19,9 @@ inline constexpr std::chrono::seconds kPageLoadAttemptLimit{8};
 class PageLoadLimit {
  public:
   // Starts the limit of a load anew; `over` runs once it has passed, unless stopped before.
-  void start(std::function<void()> over) { timer_ = UiTimer(kPageLoadAttemptLimit, std::move(over)); }
+  void start(std::function<void()> over) {
+    timer_ = UiTimer(kPageLoadAttemptLimit, std::move(over));
+  }
   void stop() { timer_.cancel(); }
 
  private:

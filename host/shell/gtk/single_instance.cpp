@@ -234,8 +234,8 @@ HandoverAnswer ask_owner_to_show(GDBusConnection* bus, const std::string& name,
 void iterate_until(GMainContext* context, Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
   GSource* timer = g_timeout_source_new(static_cast<guint>(std::max<int64_t>(0, left.count())));
-  g_source_set_callback(timer, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr,
-                        nullptr);
+  g_source_set_callback(
+      timer, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
   g_source_attach(timer, context);
   g_main_context_iteration(context, TRUE);
   g_source_destroy(timer);

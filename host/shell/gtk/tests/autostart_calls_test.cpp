@@ -128,7 +128,7 @@ TEST(AutostartCalls, CallsRunInTheOrderTheyCame) {
   disk.let_flush();
   ui.join();
   EXPECT_EQ(answers.first(4), (std::vector<std::string>{"resolved null", "resolved true",
-                                                          "resolved null", "resolved false"}));
+                                                        "resolved null", "resolved false"}));
   EXPECT_FALSE(disk.has_entry());
 }
 
