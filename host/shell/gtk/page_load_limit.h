@@ -10,10 +10,11 @@
 namespace pomizell::shell::gtk {
 
 // A page of the program's own comes from its image through the local scheme, with nothing from the
-// network: a load that is going to finish does so within a second or two even on a busy machine.
-// One that has not after 8 s has lost its answers to another view (local_page_queue.h) and never
-// will; longer would hold the pages behind it for nothing, shorter could cut off a load on a
-// machine that is busy with something else.
+// network: a load that is going to finish does so within a few seconds even on a busy machine (in
+// the test session, on a machine building beside it: the main page 1.9 s from its request, web
+// process start included, the first sticky note 2.4 s, the notes after it 0.2 s). One that has not
+// after 8 s has lost its answers to another view (local_page_queue.h) and never will; longer would
+// hold the pages behind it for nothing, shorter could cut off a load that is only slow.
 inline constexpr std::chrono::seconds kPageLoadAttemptLimit{8};
 
 class PageLoadLimit {
