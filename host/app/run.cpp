@@ -73,6 +73,7 @@ int run_with(RunDependencies dependencies) {
     std::fprintf(errors, "Pomizell already runs in this session: handed over to it\n");
     return 0;
   }
+  if (!instance.not_handed_over.empty()) return fatal(instance.not_handed_over);
   std::shared_ptr<shell::InstanceClaim> claim = std::move(instance.claim);
   startup_trace::mark("instance claimed");
 
@@ -118,8 +119,12 @@ int run_with(RunDependencies dependencies) {
     return set_up;
   });
   builder->on_window_event(layout::handle_window_event);
-  // A move just before the quit is saved now rather than after its quiet interval.
-  builder->on_quit(layout::save_pending_layouts);
+  builder->on_quit([claim](shell::App& app) {
+    // A later start now waits for this one to end rather than hand over to it.
+    if (claim) claim->quitting();
+    // A move just before the quit is saved now rather than after its quiet interval.
+    layout::save_pending_layouts(app);
+  });
 
   // 6. The application context, built on a thread with a large stack.
   ContextThreadOutcome outcome = build_context_on_thread(

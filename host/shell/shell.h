@@ -68,7 +68,8 @@ class WindowEvent {
 };
 
 // How far a window's page has come: still on its way, finished, or given up by the shell (it never
-// finished within the shell's limits, also when loaded once more).
+// finished within the shell's limits, also when loaded once more; it stays so until the window is
+// shown or asked to load it again).
 enum class PageLoad { kLoading, kLoaded, kFailed };
 
 // A window with its web view. Every operation may be called from any thread: off the UI thread it
@@ -80,6 +81,7 @@ class Window {
 
   virtual const std::string& label() const = 0;
 
+  // Shows the window; a page of the shell's own that it gave up (PageLoad::kFailed) loads again.
   virtual Status show() = 0;
   virtual Status hide() = 0;
   virtual Status set_focus() = 0;
@@ -98,6 +100,8 @@ class Window {
   virtual Result<PhysicalSize> inner_size() = 0;
   virtual Result<std::optional<Monitor>> current_monitor() = 0;
   virtual Result<PageLoad> page_load() = 0;
+  // A page of the shell's own that it gave up loads again; any other page is left as it is.
+  virtual Status load_page_again() = 0;
 
   virtual Status set_outer_position(PhysicalPosition position) = 0;
   virtual Status set_inner_size(PhysicalSize size) = 0;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -35,20 +36,52 @@ int write_all(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
+// Errors of an unnamed file (O_TMPFILE) that mean the file system, or the kernel, has none.
+bool has_no_unnamed_files(int error) { return error == EOPNOTSUPP || error == EISDIR; }
+
+// A probe file made under a name: removed at once, so that no run, however it ends, leaves it
+// behind; where that fails, once more on the way out.
+class NamedProbe {
+ public:
+  NamedProbe(int dir, std::string name) : dir_(dir), name_(std::move(name)) {}
+  ~NamedProbe() { (void)remove(); }
+  NamedProbe(const NamedProbe&) = delete;
+  NamedProbe& operator=(const NamedProbe&) = delete;
+
+  // 0 once the name is gone.
+  int remove() {
+    if (name_.empty()) return 0;
+    if (::unlinkat(dir_, name_.c_str(), 0) != 0) return errno;
+    name_.clear();
+    return 0;
+  }
+
+ private:
+  int dir_;
+  std::string name_;
+};
+
 int write_probe_file(const fs::path& folder) {
   UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return errno;
-  const std::string name = ".pomizell-write-probe-" + random_temp_suffix();
-  UniqueFd file(::openat(dir.get(), name.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file) return errno;
-  // Unlinked before anything else, so that no run, however it ends, leaves the file behind; the
-  // write and the flush go on through the descriptor.
-  if (::unlinkat(dir.get(), name.c_str(), 0) != 0) return errno;
+  // Without a name, the file has nothing to stay behind under.
+  UniqueFd file(::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  std::optional<NamedProbe> named;
+  if (!file) {
+    if (!has_no_unnamed_files(errno)) return errno;
+    const std::string name = ".pomizell-write-probe-" + random_temp_suffix();
+    file = UniqueFd(::openat(dir.get(), name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file) return errno;
+    named.emplace(dir.get(), name);
+    (void)named->remove();
+  }
   static const std::array<char, 4096> kBlock{};
   if (int failed = write_all(file.get(), kBlock.data(), kBlock.size())) return failed;
   if (::fsync(file.get()) != 0) return errno;
   if (!file.reset()) return errno;
+  // A name that cannot be removed is a folder that does not take the engine's own removals.
+  if (named) return named->remove();
   return 0;
 }
 
@@ -102,7 +135,11 @@ StorageState check_storage_folder(const fs::path& folder, const FolderLooks& loo
   if (const int* error = std::get_if<int>(&space)) return state_of_failure(*error);
   const FolderSpace& room = std::get<FolderSpace>(space);
   if (room.read_only) return StorageState::kReadOnly;
-  if (room.available_bytes < kMinimumFreeBytes) return StorageState::kFull;
+  // No free room at all may also be a file system that does not count it (some FUSE ones answer
+  // 0 whatever they hold): there the probe tells.
+  if (room.available_bytes < kMinimumFreeBytes && room.available_bytes != 0) {
+    return StorageState::kFull;
+  }
   if (int error = looks.write(target)) return state_of_failure(error);
   return StorageState::kWritable;
 }

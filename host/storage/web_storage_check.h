@@ -36,14 +36,18 @@ struct FolderSpace {
 struct FolderLooks {
   std::function<std::variant<FolderSpace, int>(const std::filesystem::path&)> space;
   // Makes a file of ours in the folder, writes a block into it and flushes it to the disk; the
-  // file is gone afterwards. 0 when every step succeeded.
+  // file is gone afterwards, whatever failed. 0 when every step succeeded.
   std::function<int(const std::filesystem::path&)> write;
 };
 
-// The looks through the system: statvfs(3), and open, unlink, write and fsync of a probe file.
+// The looks through the system: statvfs(3), and write and fsync of a probe file made without a
+// name (O_TMPFILE) where the file system has that, else under a name of its own that is unlinked
+// at once (and once more at the end, should that fail).
 const FolderLooks& system_folder_looks();
 
-// The state of the folder, or of its nearest existing parent while the folder is not made yet.
+// The state of the folder, or of its nearest existing parent while the folder is not made yet:
+// read-only by its mount, full by its free room, else what the probe file finds. No free room at
+// all is left to the probe too: some file systems count none whatever they hold.
 StorageState check_storage_folder(const std::filesystem::path& folder,
                                   const FolderLooks& looks = system_folder_looks());
 

@@ -21,27 +21,36 @@ WatchdogWait current_wait() {
 
 }  // namespace
 
-bool watch_window_load(shell::App& app, const std::string& label) {
+WatchdogLook watch_window_load(shell::App& app, const std::string& label, bool may_load_again) {
   // The label, not the window the watchdog was started for: a replacement is judged by itself.
   shell::WindowPtr window = app.window(label);
-  if (!window) return false;
+  if (!window) return WatchdogLook::kDone;
   Result<bool> visible = window->is_visible();
   if (visible && *visible) {
     Result<shell::PageLoad> page = window->page_load();
-    if (page && *page == shell::PageLoad::kLoaded) return false;
-    if (page && *page == shell::PageLoad::kLoading) return true;
+    if (page && *page == shell::PageLoad::kLoaded) return WatchdogLook::kDone;
+    if (page && *page == shell::PageLoad::kLoading) return WatchdogLook::kLookAgain;
+    if (page && *page == shell::PageLoad::kFailed) {
+      if (!may_load_again) return WatchdogLook::kDone;
+      (void)window->load_page_again();
+      return WatchdogLook::kLoadedAgain;
+    }
   }
   (void)layout::save_layout_from_webview_window(app, *window, /*open=*/false, std::nullopt);
   (void)window->destroy();
-  return false;
+  return WatchdogLook::kDone;
 }
 
 void spawn_load_watchdog(shell::App& app, const std::string& label) {
   ++running;
   bool started = spawn_named_thread(kLoadWatchdogThreadName, [&app, label, wait = current_wait()] {
     try {
+      bool may_load_again = true;
       for (int look = 0; look < kLoadWatchdogMostLooks; ++look) {
-        if (!wait(kLoadWatchdogDelay) || !watch_window_load(app, label)) break;
+        if (!wait(kLoadWatchdogDelay)) break;
+        const WatchdogLook seen = watch_window_load(app, label, may_load_again);
+        if (seen == WatchdogLook::kDone) break;
+        if (seen == WatchdogLook::kLoadedAgain) may_load_again = false;
       }
     } catch (...) {
       // A detached thread has no one to tell; the window simply stays.

@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, test } from "node:test";
@@ -9,9 +10,11 @@ import {
   geometry,
   screenshot,
   settings,
+  sleep,
   waitFor,
   x,
 } from "./support/harness.mjs";
+import { webProcesses } from "./support/web-processes.mjs";
 
 const layoutFile = join(
   process.env.XDG_DATA_HOME,
@@ -146,13 +149,22 @@ const drawnNote = (program, label) =>
     .evaluate(`return document.querySelector("main.sticky-note")?.dataset.noteId ?? null`, label)
     .catch(() => null);
 
-test("a note whose page never loads holds up no other note and is removed by its watchdog", async () => {
+// The marks of the local page queue for `page` since the first `since` marks of the trace.
+async function pageMarks(program, page, since) {
+  return (await program.trace())
+    .slice(since)
+    .filter((mark) => mark.startsWith("local page ") && mark.endsWith(` ${page}`))
+    .map((mark) => mark.slice("local page ".length, -page.length - 1));
+}
+
+const given = (marks) => marks.filter((mark) => mark === "given up").length;
+
+test("a note whose page is given up holds up no other note, is loaded again at once and at its next show, and stays open", async () => {
   program ??= await Program.start();
   await program.waitForPage();
-  // Both attempts at the stuck note's page stay unanswered.
-  await program.control.request({ op: "hold-page-loads", window: "sticky-stuck", count: 2 });
+  // Both attempts at the stuck note's page stay unanswered, twice over.
+  await program.control.request({ op: "hold-page-loads", window: "sticky-stuck", count: 4 });
   const since = (await program.trace()).length;
-  const opened = Date.now();
   for (const noteId of ["stuck", "e2e-2", "e2e-3"]) {
     assert.deepEqual(await invoke(program, "open_sticky_note", { noteId, alwaysOnTop: false }), {
       value: null,
@@ -166,19 +178,68 @@ test("a note whose page never loads holds up no other note and is removed by its
   }
   await screenshot("sticky-notes-past-a-stuck-page");
 
-  await waitFor(async () => !(await program.windows()).some((w) => w.label === "sticky-stuck"), {
-    timeout: 40000,
-    what: "the watchdog to remove the stuck note",
-  });
-  assert.ok(Date.now() - opened >= 16000, "not before its page was given up");
-  assert.equal(stored("sticky-stuck").open, false);
+  // Given up once, loaded again at once by its watchdog; given up again, it waits for its next
+  // show, still open and stored so.
   const stuckPage = "pomizell://localhost/index.html#sticky/stuck";
-  const marks = (await program.trace())
-    .slice(since)
-    .filter((mark) => mark.startsWith("local page ") && mark.endsWith(stuckPage))
-    .map((mark) => mark.slice("local page ".length, -stuckPage.length - 1));
-  assert.deepEqual(marks, ["load", "timed out", "load again", "timed out", "given up"]);
+  await waitFor(async () => given(await pageMarks(program, stuckPage, since)) === 2, {
+    timeout: 60000,
+    what: "the stuck note's page given up twice",
+  });
+  await sleep(10000); // more than the watchdog's interval: it loads nothing more by itself
+  assert.deepEqual(await pageMarks(program, stuckPage, since), [
+    ...["load", "timed out", "load again", "timed out", "given up"],
+    ...["load", "timed out", "load again", "timed out", "given up"],
+  ]);
+  assert.ok(
+    (await program.windows()).some((w) => w.label === "sticky-stuck" && w.visible),
+    "the stuck note is still out",
+  );
+  assert.equal(stored("sticky-stuck").open, true);
   for (const noteId of ["e2e-2", "e2e-3"]) {
     assert.equal(await drawnNote(program, `sticky-${noteId}`), noteId);
   }
+
+  // Shown again from the memo pad: its page loads.
+  assert.deepEqual(
+    await invoke(program, "open_sticky_note", { noteId: "stuck", alwaysOnTop: false }),
+    { value: null },
+  );
+  await waitFor(async () => (await drawnNote(program, "sticky-stuck")) === "stuck", {
+    timeout: 20000,
+    what: "the stuck note to draw",
+  });
+  assert.equal(stored("sticky-stuck").open, true);
+
+  // Open at exit, it comes back at the next start.
+  await program.stop();
+  program = await Program.start();
+  await program.waitForPage();
+  await waitFor(async () => (await drawnNote(program, "sticky-stuck")) === "stuck", {
+    timeout: 20000,
+    what: "the stuck note back at the next start",
+  });
+});
+
+test("the main page given up after its web process ended loads again when the window is shown again", async () => {
+  program ??= await Program.start();
+  await program.waitForPage();
+  const [web] = webProcesses(program.process.pid);
+  assert.ok(web, "the main window's web process");
+  await program.control.request({ op: "hold-page-loads", window: "main", count: 2 });
+  const since = (await program.trace()).length;
+  process.kill(web, "SIGKILL");
+  const mainPage = "pomizell://localhost/index.html";
+  await waitFor(async () => given(await pageMarks(program, mainPage, since)) === 1, {
+    timeout: 30000,
+    what: "the main page given up",
+  });
+
+  // A start from the desktop's menu hands over: the first shows its window, and its page loads.
+  const again = spawn(process.env.POMIZELL_E2E_BINARY, [], { stdio: "ignore" });
+  const exit = await new Promise((resolve) =>
+    again.once("exit", (code, signal) => resolve({ code, signal })),
+  );
+  assert.deepEqual(exit, { code: 0, signal: null });
+  await program.waitForWidget();
+  assert.deepEqual((await pageMarks(program, mainPage, since)).slice(-2), ["given up", "load"]);
 });

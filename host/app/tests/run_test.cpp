@@ -169,6 +169,13 @@ TEST_F(RunTest, FatalStartUpPathsEndWith101AndShowTheirLineOnStderrAndToTheUser)
          };
        },
        "failed to build the generated application context: a fixed value did not parse"},
+      {"another instance that did not take the handover",
+       [](RunDependencies& d) {
+         d.claim_instance = [] {
+           return shell::InstanceStart{false, "이미 실행 중인 포미젤이 응답하지 않아요.", nullptr};
+         };
+       },
+       "이미 실행 중인 포미젤이 응답하지 않아요."},
   };
   for (const Case& c : cases) {
     seen = {};
@@ -199,21 +206,27 @@ TEST_F(RunTest, AnApplicationThatCannotBeBuiltEndsWith101) {
             std::vector<std::string>{"error while running Pomizell: cannot open the display"});
 }
 
-// Stands for the session's instance key: records the handover handler that the run installs.
+// Stands for the session's instance key: records the handover handler that the run installs, and
+// whether the run said it quits.
 class RecordingClaim final : public shell::InstanceClaim {
  public:
-  explicit RecordingClaim(std::function<void()>* show) : show_(show) {}
+  explicit RecordingClaim(std::function<void()>* show, bool* quitting = nullptr)
+      : show_(show), quitting_(quitting) {}
   void on_handover(std::function<void()> show) override { *show_ = std::move(show); }
+  void quitting() override {
+    if (quitting_) *quitting_ = true;
+  }
 
  private:
   std::function<void()>* show_;
+  bool* quitting_;
 };
 
 TEST_F(RunTest, AStartThatHandedOverEndsWith0BeforeItBuildsAnything) {
   RunDependencies d = dependencies();
   bool client_built = false;
   bool builder_made = false;
-  d.claim_instance = [] { return shell::InstanceStart{true, nullptr}; };
+  d.claim_instance = [] { return shell::InstanceStart{true, {}, nullptr}; };
   d.make_http_state = [&client_built]() -> Result<std::shared_ptr<relay::HttpState>> {
     client_built = true;
     return fail("not reached");
@@ -279,7 +292,7 @@ TEST_F(RunTest, TheFirstStartShowsItsWidgetWhenALaterOneHandsOverOnceSetUp) {
   std::function<void()> show;
   RunDependencies d = dependencies();
   d.claim_instance = [&show] {
-    return shell::InstanceStart{false, std::make_unique<RecordingClaim>(&show)};
+    return shell::InstanceStart{false, {}, std::make_unique<RecordingClaim>(&show)};
   };
   EXPECT_EQ(run_with(std::move(d)), 0);
   ASSERT_TRUE(seen.setup);
@@ -302,6 +315,22 @@ TEST_F(RunTest, TheFirstStartShowsItsWidgetWhenALaterOneHandsOverOnceSetUp) {
   app.run_on_ui(show);
   EXPECT_TRUE(main->state().visible);
   EXPECT_TRUE(main->state().focused);
+}
+
+TEST_F(RunTest, TheQuitTellsTheClaimSoThatALaterStartWaitsForItsEnd) {
+  std::function<void()> show;
+  bool quitting = false;
+  RunDependencies d = dependencies();
+  d.claim_instance = [&show, &quitting] {
+    return shell::InstanceStart{false, {}, std::make_unique<RecordingClaim>(&show, &quitting)};
+  };
+  EXPECT_EQ(run_with(std::move(d)), 0);
+  ASSERT_TRUE(seen.quit);
+  EXPECT_FALSE(quitting);
+  shell::FakeApp app;
+  layout::testing_support::register_layout_state(app);
+  seen.quit(app);
+  EXPECT_TRUE(quitting);
 }
 
 }  // namespace

@@ -31,8 +31,14 @@ constexpr std::array kWindowOpNames = {
     "set_always_on_top",
     "emit",
     "page_load",
+    "load_page_again",
 };
-static_assert(kWindowOpNames.size() == static_cast<std::size_t>(WindowOp::kPageLoad) + 1);
+static_assert(kWindowOpNames.size() == static_cast<std::size_t>(WindowOp::kLoadPageAgain) + 1);
+
+// A page the shell gave up goes back on its way when it is asked for again.
+void ask_for_page_again(FakeWindowState& state) {
+  if (state.page_load == PageLoad::kFailed) state.page_load = PageLoad::kLoading;
+}
 
 constexpr const char* kGoneText = "창이 이미 닫혔어요.";
 
@@ -81,6 +87,7 @@ void FakeWindow::raise_later(WindowEventKind kind) {
 Status FakeWindow::show() {
   return operate(WindowOp::kShow, [](FakeWindowState& state) -> Status {
     state.visible = true;
+    ask_for_page_again(state);
     return {};
   });
 }
@@ -177,6 +184,13 @@ Result<bool> FakeWindow::is_visible() {
 Result<PageLoad> FakeWindow::page_load() {
   return operate(WindowOp::kPageLoad,
                  [](FakeWindowState& state) -> Result<PageLoad> { return state.page_load; });
+}
+
+Status FakeWindow::load_page_again() {
+  return operate(WindowOp::kLoadPageAgain, [](FakeWindowState& state) -> Status {
+    ask_for_page_again(state);
+    return {};
+  });
 }
 
 void FakeWindow::set_page_load(PageLoad page_load) {

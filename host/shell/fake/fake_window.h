@@ -39,6 +39,7 @@ enum class WindowOp : std::size_t {
   kSetAlwaysOnTop,
   kEmit,
   kPageLoad,
+  kLoadPageAgain,
 };
 
 // The name a call of the operation has in FakeWindow::calls(), e.g. "set_outer_position".
@@ -82,6 +83,8 @@ class FakeWindow final : public Window, public std::enable_shared_from_this<Fake
   Result<PhysicalSize> inner_size() override;
   Result<std::optional<Monitor>> current_monitor() override;
   Result<PageLoad> page_load() override;
+  // A page given up (kFailed) goes back to kLoading, as show() does with it.
+  Status load_page_again() override;
   Status set_outer_position(PhysicalPosition position) override;
   Status set_inner_size(PhysicalSize size) override;
   Status set_always_on_top(bool enabled) override;

@@ -3,7 +3,7 @@
 #include <glib.h>
 
 #include "shell/arguments.h"
-#include "shell/gtk/autostart_entry.h"
+#include "shell/gtk/autostart_calls.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/notification_facility.h"
 #include "shell/gtk/secret_store.h"
@@ -12,16 +12,13 @@ namespace pomizell::shell::gtk {
 namespace {
 
 void add_autostart_commands(GtkShellApp& app, PageCalls& calls) {
-  calls.add("autostart/is_enabled", [&app](FacilityCall& c) {
-    answer_value(c, autostart_is_enabled(app.context().config.identity.application_identifier));
-  });
-  calls.add("autostart/enable", [&app](FacilityCall& c) {
-    const auto& identity = app.context().config.identity;
-    answer(c, autostart_enable(identity.application_identifier, identity.product_name));
-  });
-  calls.add("autostart/disable", [&app](FacilityCall& c) {
-    answer(c, autostart_disable(app.context().config.identity.application_identifier));
-  });
+  const auto& identity = app.context().config.identity;
+  auto autostart = std::make_shared<AutostartCalls>(
+      autostart_work(identity.application_identifier, identity.product_name));
+  calls.add("autostart/is_enabled",
+            [autostart](FacilityCall& c) { autostart->is_enabled(c.responder); });
+  calls.add("autostart/enable", [autostart](FacilityCall& c) { autostart->enable(c.responder); });
+  calls.add("autostart/disable", [autostart](FacilityCall& c) { autostart->disable(c.responder); });
 }
 
 void add_secret_commands(GtkShellApp& app, PageCalls& calls) {

@@ -8,14 +8,17 @@
 #include <functional>
 #include <vector>
 
+#include "shell/gtk/page_load_limit.h"
 #include "shell/gtk/ui_timer.h"
 
 namespace pomizell::shell::gtk {
 
 class FirstView {
  public:
-  // A first load that never ends (a web process that does not start) holds nothing for longer.
-  static constexpr std::chrono::seconds kLongestWait{8};
+  // A first load that never ends (a web process that does not start) holds nothing for longer than
+  // the main page's first attempt may take: past it that load is stopped and tried again behind
+  // the other pages, and nothing waits for the second try.
+  static constexpr std::chrono::seconds kLongestWait = kPageLoadAttemptLimit;
 
   // Starts the wait; `shown` opens it early.
   void wait(std::chrono::milliseconds longest = kLongestWait);

@@ -15,7 +15,7 @@
 #include "shell/app_builder.h"
 #include "shell/gtk/first_view.h"
 #include "shell/gtk/gobject_ptr.h"
-#include "shell/gtk/local_page_loads.h"
+#include "shell/gtk/local_page_queue.h"
 #include "shell/page_calls.h"
 #include "shell/shell.h"
 
@@ -73,7 +73,7 @@ class GtkShellApp final : public App, public AppBuilder {
   const PageCalls& page_calls() const { return *page_calls_; }
   const config::AppContext& context() const { return *context_; }
   WebKitWebContext* web_context() const { return web_context_.get(); }
-  LocalPageLoads& local_page_loads() { return local_page_loads_; }
+  LocalPageQueue& local_page_queue() { return local_page_queue_; }
   // Test builds only: requests of the local scheme that `hold` keeps go unanswered.
   void hold_local_requests(std::function<bool(WebKitURISchemeRequest*)> hold);
   bool has_facility(Facility facility) const;
@@ -98,7 +98,7 @@ class GtkShellApp final : public App, public AppBuilder {
   GObjectPtr<WebKitWebContext> web_context_;
   std::unique_ptr<PageCalls> page_calls_;
   std::unique_ptr<tray::GtkTray> tray_;
-  LocalPageLoads local_page_loads_;
+  LocalPageQueue local_page_queue_;
   FirstView first_view_;
 
   std::mutex windows_mutex_;

@@ -11,10 +11,12 @@ namespace pomizell::shell::gtk {
 
 std::unique_ptr<AppBuilder> make_gtk_app_builder();
 
-// Claims the user session for this program: the application identifier as a name on the session
-// bus, or, without a session bus, a lock in the runtime folder. When another instance holds it,
-// that one is asked to show its widget. Main thread, before the shell is built; the display is
-// opened meanwhile, for the shell to use.
+// Claims the user session for this program: a lock in the runtime folder, always, and the
+// application identifier as a name on the session bus where there is one. When another instance
+// holds it, that one is asked to show its widget; one that is quitting is waited for (at most
+// 10 s), then the session is claimed. Call on the main thread, before the shell is built: the
+// claim runs on a thread of its own while this one opens the display, for the shell to use, and
+// this one then waits for the claim's answer.
 InstanceStart claim_instance(const std::string& application_identifier);
 
 // Shows why start-up failed in a dialog and waits until the user closes it; nothing where no

@@ -165,7 +165,7 @@ void GtkShellWindow::build(WebKitWebContext* context, WebKitWebView* related,
 
   if (auto* local = std::get_if<LocalPage>(&options.page)) {
     page_uri_ = std::string(config::kLocalOrigin) + "/" + local->path;
-    app_.local_page_loads().load(view_, page_uri_);
+    app_.local_page_queue().load(view_, page_uri_);
   } else {
     page_uri_ = std::get<RemotePage>(options.page).url;
     webkit_web_view_load_uri(view_, page_uri_.c_str());
@@ -213,8 +213,22 @@ Status GtkShellWindow::show() {
   return while_open(destroyed_, [this]() -> Status {
     if (!gtk_widget_get_visible(window_)) put_back_place();
     gtk_widget_show(window_);
+    load_given_up_page();
     return {};
   });
+}
+
+Status GtkShellWindow::load_page_again() {
+  return while_open(destroyed_, [this]() -> Status {
+    load_given_up_page();
+    return {};
+  });
+}
+
+void GtkShellWindow::load_given_up_page() {
+  if (!local_page_ || !app_.local_page_queue().given_up(view_)) return;
+  app_.local_page_queue().forget(view_);
+  app_.local_page_queue().load(view_, page_uri_);
 }
 
 Status GtkShellWindow::hide() {
@@ -387,8 +401,9 @@ Result<std::optional<Monitor>> GtkShellWindow::current_monitor() {
 
 Result<PageLoad> GtkShellWindow::page_load() {
   return while_open(destroyed_, [this]() -> Result<PageLoad> {
+    // Given up after a load that had shown (its web process ended since) is blank as well.
+    if (local_page_ && app_.local_page_queue().given_up(view_)) return PageLoad::kFailed;
     if (page_loaded_) return PageLoad::kLoaded;
-    if (local_page_ && app_.local_page_loads().given_up(view_)) return PageLoad::kFailed;
     return PageLoad::kLoading;
   });
 }
@@ -538,7 +553,7 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
   // GTK tears the view down after this handler, and its last signals must not find this object.
   self->disconnect_signals();
   self->opaque_fallback_.reset();
-  self->app_.local_page_loads().forget(self->view_);
+  self->app_.local_page_queue().forget(self->view_);
   WindowEvent event(WindowEventKind::kDestroyed);
   self->app_.dispatch_window_event(*self, event);
   // The app's map may hold the last reference: it is dropped from the main loop, once this
@@ -560,15 +575,15 @@ void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpoin
     self->load_failed_ = false;
     self->load_replaced_ = false;
     self->load_error_.clear();
-    self->app_.local_page_loads().started(self->view_);
+    self->app_.local_page_queue().started(self->view_);
     return;
   }
   if (load != WEBKIT_LOAD_FINISHED) return;
-  using End = LocalPageLoads::End;
+  using End = LocalPageQueue::End;
   const End end = !self->load_failed_    ? End::kShown
                   : self->load_replaced_ ? End::kReplaced
                                          : End::kFailed;
-  self->app_.local_page_loads().finished(self->view_, end, self->load_error_);
+  self->app_.local_page_queue().finished(self->view_, end, self->load_error_);
   if (self->destroyed_) return;
   // A web page's window shows whatever its load ended with; one of the shell's own pages counts
   // as loaded only when it was.
@@ -596,7 +611,7 @@ void GtkShellWindow::on_web_process_terminated(WebKitWebView*,
   auto* self = static_cast<GtkShellWindow*>(data);
   if (self->destroyed_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   // A load it was running never finishes: the next page of the app may load.
-  self->app_.local_page_loads().forget(self->view_);
+  self->app_.local_page_queue().forget(self->view_);
   constexpr std::size_t kMostReloadsAMinute = 3;
   const auto now = std::chrono::steady_clock::now();
   auto& recent = self->reloads_after_process_end_;
@@ -610,7 +625,7 @@ void GtkShellWindow::on_web_process_terminated(WebKitWebView*,
   std::fprintf(stderr, "%s: the web process ended; loading the page again\n", self->label_.c_str());
   const char* shown = webkit_web_view_get_uri(self->view_);
   if (self->local_page_) {
-    self->app_.local_page_loads().load(
+    self->app_.local_page_queue().load(
         self->view_, shown && is_local_uri(shown) ? std::string(shown) : self->page_uri_);
   } else {
     webkit_web_view_load_uri(self->view_, shown ? shown : self->page_uri_.c_str());

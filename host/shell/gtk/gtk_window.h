@@ -45,6 +45,7 @@ class GtkShellWindow final : public Window,
   Result<PhysicalSize> inner_size() override;
   Result<std::optional<Monitor>> current_monitor() override;
   Result<PageLoad> page_load() override;
+  Status load_page_again() override;
   Status set_outer_position(PhysicalPosition position) override;
   Status set_inner_size(PhysicalSize size) override;
   Status set_always_on_top(bool enabled) override;
@@ -80,6 +81,8 @@ class GtkShellWindow final : public Window,
   void deliver_event(const std::string& event, const Json& payload);
   void remember_place();
   void put_back_place();
+  // Loads the window's own page once more where the local page queue gave it up.
+  void load_given_up_page();
 
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);

@@ -4,10 +4,12 @@
 #include <gio/gunixsocketaddress.h>
 #include <glib/gstdio.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/startup_trace.h"
@@ -125,6 +127,16 @@ void hold_page_loads(GtkShellApp& app, const std::string& label, int count) {
   });
 }
 
+// The next quit stops for `ms` once its loop has ended, after the program's own quit work, as a
+// teardown that waits for something would; it says so on stderr when it starts waiting.
+void hold_quit(GtkShellApp& app, int ms) {
+  app.on_loop_ended([ms] {
+    std::fprintf(stderr, "test control: the quit is held for %d ms\n", ms);
+    std::fflush(stderr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  });
+}
+
 void handle_request(const std::shared_ptr<Connection>& connection, const std::string& line) {
   Json request = Json::parse(line, nullptr, false);
   std::string op = request.is_object() ? request.value("op", "") : "";
@@ -147,6 +159,11 @@ void handle_request(const std::shared_ptr<Connection>& connection, const std::st
   }
   if (op == "hold-page-loads") {
     hold_page_loads(*connection->app, request.value("window", ""), request.value("count", 1));
+    write_line(connection, {{"ok", true}});
+    return read_next(connection);
+  }
+  if (op == "hold-quit") {
+    hold_quit(*connection->app, request.value("ms", 0));
     write_line(connection, {{"ok", true}});
     return read_next(connection);
   }

@@ -1,6 +1,6 @@
 // A control channel for end-to-end tests, compiled only into the test build of the program: a
 // Unix socket that evaluates script in a window's page and answers with the JSON result, lists
-// the windows, and tells what became of each download.
+// the windows, tells what became of each download, and holds a window's page loads or the quit.
 #pragma once
 
 #include <string>

@@ -1,7 +1,10 @@
 #include "storage/web_storage_check.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -49,7 +52,10 @@ TEST(WebStorageCheckTest, TellsFullReadOnlyAndWritableFoldersApart) {
     bool writes;  // whether the probe file is tried at all
   } cases[] = {
       {"room and a probe that lands", kRoomy, 0, StorageState::kWritable, true},
-      {"no room left", FolderSpace{false, 0}, 0, StorageState::kFull, false},
+      {"no room counted, and the probe finds none", FolderSpace{false, 0}, ENOSPC,
+       StorageState::kFull, true},
+      {"no room counted by a file system that does not count it, but a probe that lands",
+       FolderSpace{false, 0}, 0, StorageState::kWritable, true},
       {"less room than a list's rewrite", FolderSpace{false, kMinimumFreeBytes - 1}, 0,
        StorageState::kFull, false},
       {"room counted, but the probe finds none", kRoomy, ENOSPC, StorageState::kFull, true},
@@ -105,6 +111,33 @@ TEST(WebStorageCheckTest, TheSystemProbeLeavesNothingBehind) {
   shell::TempDir dir;
   EXPECT_EQ(check_storage_folder(dir.path()), StorageState::kWritable);
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// A folder whose entries cannot be removed (append-only, as a file system that refuses removals
+// would be): the probe still leaves nothing behind.
+TEST(WebStorageCheckTest, TheProbeLeavesNothingInAFolderThatRefusesRemovals) {
+  shell::TempDir dir;
+  const fs::path folder = dir.path() / "append-only";
+  fs::create_directory(folder);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  bool append_only = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (append_only) {
+    flags |= FS_APPEND_FL;
+    append_only = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  if (!append_only) {
+    ::close(fd);
+    GTEST_SKIP() << "no append-only folders here (needs root and a file system that has them)";
+  }
+  const StorageState state = check_storage_folder(folder);
+  const bool empty = fs::is_empty(folder);
+  flags &= ~FS_APPEND_FL;
+  EXPECT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+  ::close(fd);
+  EXPECT_EQ(state, StorageState::kWritable);
+  EXPECT_TRUE(empty) << "the probe file stayed";
 }
 
 TEST(WebStorageCheckTest, AFolderTheUserMayNotWriteIsReadOnly) {

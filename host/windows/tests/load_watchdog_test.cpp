@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -78,56 +79,69 @@ TEST_F(LoadWatchdogTest, SavesAHiddenWindowAsClosedAndDestroysIt) {
 TEST_F(LoadWatchdogTest, AWindowWhoseVisibilityCannotBeReadIsRemoved) {
   shell::FakeWindowPtr window = add("sticky-a1", true);
   window->fail(shell::WindowOp::kIsVisible);
-  watch_window_load(app, "sticky-a1");
+  EXPECT_EQ(watch_window_load(app, "sticky-a1", true), WatchdogLook::kDone);
   EXPECT_EQ(app.window("sticky-a1"), nullptr);
   ASSERT_TRUE(stored_layout(app, "sticky-a1"));
   EXPECT_FALSE(stored_layout(app, "sticky-a1")->open);
 }
 
 TEST_F(LoadWatchdogTest, AVisibleWindowIsJudgedByItsPage) {
+  using shell::PageLoad;
   struct Case {
-    shell::PageLoad page;
+    const char* what;
+    PageLoad page;
     bool page_unreadable;
-    bool look_again;
+    bool may_load_again;
+    WatchdogLook look;
+    PageLoad page_after;
     bool removed;
   };
   const std::vector<Case> cases = {
-      {shell::PageLoad::kLoaded, false, false, false},
-      {shell::PageLoad::kLoading, false, true, false},
-      {shell::PageLoad::kFailed, false, false, true},
-      {shell::PageLoad::kLoaded, true, false, true},
+      {"loaded", PageLoad::kLoaded, false, true, WatchdogLook::kDone, PageLoad::kLoaded, false},
+      {"on its way", PageLoad::kLoading, false, true, WatchdogLook::kLookAgain, PageLoad::kLoading,
+       false},
+      {"given up", PageLoad::kFailed, false, true, WatchdogLook::kLoadedAgain, PageLoad::kLoading,
+       false},
+      {"given up after it was loaded again", PageLoad::kFailed, false, false, WatchdogLook::kDone,
+       PageLoad::kFailed, false},
+      {"unreadable", PageLoad::kLoaded, true, true, WatchdogLook::kDone, PageLoad::kLoaded, true},
   };
   for (const Case& c : cases) {
-    const std::string label = "sticky-page-" + std::to_string(static_cast<int>(c.page)) +
-                              (c.page_unreadable ? "-unreadable" : "");
+    const std::string label = std::string("sticky-") + c.what;
     shell::FakeWindowPtr window = add(label, true);
     window->set_page_load(c.page);
     if (c.page_unreadable) window->fail(shell::WindowOp::kPageLoad);
-    EXPECT_EQ(watch_window_load(app, label), c.look_again) << label;
-    EXPECT_EQ(app.window(label) == nullptr, c.removed) << label;
-    EXPECT_EQ(stored_layout(app, label).has_value(), c.removed) << label;
+    EXPECT_EQ(watch_window_load(app, label, c.may_load_again), c.look) << c.what;
+    EXPECT_EQ(window->state().page_load, c.page_after) << c.what;
+    EXPECT_EQ(app.window(label) == nullptr, c.removed) << c.what;
+    EXPECT_EQ(stored_layout(app, label).has_value(), c.removed) << c.what << ": saved";
     if (c.removed) {
-      EXPECT_FALSE(stored_layout(app, label)->open) << label;
+      EXPECT_FALSE(stored_layout(app, label)->open) << c.what;
     }
   }
 }
 
-TEST_F(LoadWatchdogTest, LooksAgainWhileAVisibleWindowsPageIsOnItsWay) {
+TEST_F(LoadWatchdogTest, AVisibleWindowWhosePageIsGivenUpHasItLoadedOnceMoreAndThenStays) {
   shell::FakeWindowPtr window = add("sticky-a1", true);
+  ASSERT_TRUE(layout::save_window_layout(app, "sticky-a1", 40, 30, 300, 280, true, false));
   window->set_page_load(shell::PageLoad::kLoading);
   std::atomic<int> waits{0};
-  // The page is given up during the third wait.
+  // The page is given up during the third wait, and again, once loaded anew, during the fifth.
   set_load_watchdog_wait([&](std::chrono::milliseconds delay) {
     EXPECT_EQ(delay, kLoadWatchdogDelay);
-    if (++waits == 3) window->set_page_load(shell::PageLoad::kFailed);
+    ++waits;
+    if (waits == 3 || waits == 5) window->set_page_load(shell::PageLoad::kFailed);
     return true;
   });
   spawn_load_watchdog(app, "sticky-a1");
   ASSERT_TRUE(gate.wait_until_all_ended());
-  EXPECT_EQ(waits.load(), 3);
-  EXPECT_EQ(app.window("sticky-a1"), nullptr);
+  EXPECT_EQ(waits.load(), 5);
+  const std::vector<std::string> calls = window->calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "load_page_again"), 1);
+  EXPECT_FALSE(destroyed(window));
+  EXPECT_EQ(app.window("sticky-a1"), window);
   ASSERT_TRUE(stored_layout(app, "sticky-a1"));
-  EXPECT_FALSE(stored_layout(app, "sticky-a1")->open);
+  EXPECT_TRUE(stored_layout(app, "sticky-a1")->open) << "the note comes back at the next start";
 }
 
 TEST_F(LoadWatchdogTest, StopsLookingAfterAFewLooks) {
@@ -143,13 +157,13 @@ TEST_F(LoadWatchdogTest, StopsLookingAfterAFewLooks) {
 TEST_F(LoadWatchdogTest, AFailedSaveStillDestroysTheWindow) {
   shell::FakeWindowPtr window = add("pomizell-reply", false);
   window->fail(shell::WindowOp::kOuterPosition);
-  watch_window_load(app, "pomizell-reply");
+  EXPECT_EQ(watch_window_load(app, "pomizell-reply", true), WatchdogLook::kDone);
   EXPECT_EQ(app.window("pomizell-reply"), nullptr);
   EXPECT_EQ(stored_layout(app, "pomizell-reply"), std::nullopt);
 }
 
 TEST_F(LoadWatchdogTest, AWindowThatIsGoneIsNothingToDo) {
-  watch_window_load(app, "pomizell-reply");
+  EXPECT_EQ(watch_window_load(app, "pomizell-reply", true), WatchdogLook::kDone);
   EXPECT_EQ(stored_layout(app, "pomizell-reply"), std::nullopt);
 }
 

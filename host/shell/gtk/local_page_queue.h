@@ -1,29 +1,26 @@
 // The app's own pages load one at a time. When two views of one web context load pages of a
 // registered URI scheme at the same time, WebKit can hand one page's answers to the other: that
 // page then waits for its resources for ever and never reaches its load event (seen when the
-// sticky notes of the last run reopen while the main window's page loads). A load that has not
-// finished within the limit no longer holds the others: it is stopped, the next page starts, and
-// the stuck view loads its page once more after those waiting; when that fails as well, the view's
-// page is given up. A load that a later navigation of its view cancels only makes way for the
-// next page. UI thread only.
+// sticky notes of the last run reopen while the main window's page loads). A load that has failed
+// or not finished within its limit (page_load_limit.h) no longer holds the others: it is stopped,
+// the next page starts, and the stuck view loads its page once more after those waiting; when that
+// fails as well, the view's page is given up until its window asks for it again. A load that a
+// later navigation of its view cancels only makes way for the next page. UI thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <deque>
 #include <optional>
 #include <set>
 #include <string>
 
-#include "shell/gtk/ui_timer.h"
+#include "shell/gtk/page_load_limit.h"
 
 namespace pomizell::shell::gtk {
 
-class LocalPageLoads {
+class LocalPageQueue {
  public:
-  static constexpr std::chrono::seconds kLoadLimit{8};
-
   // Loads `uri` into `view` now when no page of the app is loading, otherwise after those before.
   void load(WebKitWebView* view, std::string uri);
   // The view's main frame started a load.
@@ -41,7 +38,7 @@ class LocalPageLoads {
   void finished(WebKitWebView* view, End end, const std::string& error = {});
   // The view is going, or loads its page anew: nothing of it stays here.
   void forget(WebKitWebView* view);
-  // The view's page failed twice and is not loaded again.
+  // The view's page failed twice and is not loaded again until the view asks for it anew.
   bool given_up(WebKitWebView* view) const { return given_up_.count(view) != 0; }
 
  private:
@@ -59,7 +56,7 @@ class LocalPageLoads {
   std::optional<Load> loading_;
   std::deque<Load> waiting_;
   std::set<WebKitWebView*> given_up_;
-  UiTimer limit_;
+  PageLoadLimit limit_;
 };
 
 }  // namespace pomizell::shell::gtk
