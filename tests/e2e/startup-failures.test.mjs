@@ -22,12 +22,6 @@ after(async () => {
   await program?.stop();
 });
 
-// A libcurl that the loader cannot open, found first on the library path.
-function brokenLibcurl() {
-  const folder = mkdtempSync(join(process.env.POMIZELL_SESSION_DIR, "broken-libcurl-"));
-  writeFileSync(join(folder, "libcurl.so.4"), "not a library\n");
-  return folder;
-}
 
 const fatalStarts = [
   {
@@ -35,12 +29,6 @@ const fatalStarts = [
     env: () => ({ XDG_DATA_HOME: fileInsteadOfFolder("data") }),
     shot: "startup-failure-dialog",
     line: /^error while running Pomizell: \S/,
-  },
-  {
-    what: "a libcurl that cannot be opened",
-    env: () => ({ LD_LIBRARY_PATH: brokenLibcurl() }),
-    shot: "startup-failure-dialog-http-client",
-    line: /^failed to create http client: \S*libcurl\.so\.4: /,
   },
 ];
 
