@@ -15,7 +15,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
 cmake --preset ci >/dev/null
 cmake --build --preset ci --target pomizell_e2e bench_webkit_baseline
-export POMIZELL_E2E_BINARY="${POMIZELL_E2E_BINARY:-$root/build/ci/tests/pomizell_e2e}"
+export POMIZELL_E2E_BINARY="${POMIZELL_E2E_BINARY:-$root/build/ci/tests/e2e-program/pomizell_e2e}"
 export BENCH_BASELINE="$root/build/ci/bench/startup/bench_webkit_baseline"
 # The copy of the page build output that the program embedded.
 export BENCH_PAGE_DIR="${BENCH_PAGE_DIR:-$root/build/ci/config/assets/page}"

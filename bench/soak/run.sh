@@ -31,6 +31,6 @@ if [ -z "${BENCH_SOAK_BINARY:-}" ]; then
   cmake --preset ci >/dev/null
   cmake --build --preset ci --target pomizell_e2e
 fi
-export POMIZELL_E2E_BINARY="${BENCH_SOAK_BINARY:-$root/build/ci/tests/pomizell_e2e}"
+export POMIZELL_E2E_BINARY="${BENCH_SOAK_BINARY:-$root/build/ci/tests/e2e-program/pomizell_e2e}"
 export POMIZELL_SOURCE_DIR="$root"
 exec "$root/tests/e2e/support/desktop-session.sh" node "$root/bench/soak/run.mjs"
