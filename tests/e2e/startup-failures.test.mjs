@@ -22,7 +22,6 @@ after(async () => {
   await program?.stop();
 });
 
-
 const fatalStarts = [
   {
     what: "a data folder that cannot be made",
