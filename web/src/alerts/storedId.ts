@@ -1,4 +1,5 @@
 import { cutText } from "../storage/cutText";
+import { textHash } from "../storage/textHash";
 
 // The form in which the alert history keeps an alert id, and the rules' memory an id it has seen:
 // at most 240 units, which is what the host takes for a notification. A longer id keeps its
@@ -7,23 +8,14 @@ import { cutText } from "../storage/cutText";
 
 export const storedIdLimit = 240;
 
-const hashDigits = 16;
+const hashDigits = 16; // textHash's length
 const hashSeparator = ".";
-
-/** FNV-1a over the text's UTF-16 code units, 64 bits as 16 hexadecimal digits. */
-function hashOfId(id: string): string {
-  let hash = 0xcbf29ce484222325n;
-  for (let index = 0; index < id.length; index += 1) {
-    hash = ((hash ^ BigInt(id.charCodeAt(index))) * 0x100000001b3n) & 0xffffffffffffffffn;
-  }
-  return hash.toString(16).padStart(hashDigits, "0");
-}
 
 /** The id as it is stored: itself up to the limit, else its beginning and a hash of it whole. */
 export function storedId(id: string): string {
   if (id.length <= storedIdLimit) return id;
   const head = cutText(id, storedIdLimit - hashSeparator.length - hashDigits);
-  return `${head}${hashSeparator}${hashOfId(id)}`;
+  return `${head}${hashSeparator}${textHash(id)}`;
 }
 
 /**

@@ -1,5 +1,6 @@
 import { pageStorage } from "../storage/pageStorage";
 import { cutText } from "../storage/cutText";
+import { textHash } from "../storage/textHash";
 import { readStoredJson, replaceStoredList, writeStoredJson } from "../storage/storedJson";
 
 // The memo list in web storage, shared by the main window and every sticky-note window.
@@ -294,21 +295,12 @@ export function parseMemoList(input: unknown, now: number = Date.now()): ListImp
   return imported;
 }
 
-/** FNV-1a over the text's UTF-8 bytes, 64 bits as 16 hexadecimal digits. */
-function fnv1a64(text: string): string {
-  let hash = 0xcbf29ce484222325n;
-  for (const byte of new TextEncoder().encode(text)) {
-    hash = ((hash ^ BigInt(byte)) * 0x100000001b3n) & 0xffffffffffffffffn;
-  }
-  return hash.toString(16).padStart(16, "0");
-}
-
 /**
  * The id an imported memo takes when the host would refuse its own for a sticky note. It follows
  * from the original id alone, so importing the same file again finds the memo it made before.
  */
 export function importedMemoId(originalId: string): string {
-  return `memo-import-${fnv1a64(originalId)}`;
+  return `memo-import-${textHash(originalId)}`;
 }
 
 /**
